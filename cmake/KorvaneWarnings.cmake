@@ -1,0 +1,16 @@
+# Warnings and sanitizers shared by every target of the project.
+add_library(korvane_warnings INTERFACE)
+target_compile_options(korvane_warnings INTERFACE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+if(KORVANE_WERROR)
+  target_compile_options(korvane_warnings INTERFACE -Werror)
+endif()
+
+if(KORVANE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# korvane_target(<target>): the common settings of one of our own targets.
+function(korvane_target target)
+  target_link_libraries(${target} PRIVATE korvane_warnings)
+endfunction()

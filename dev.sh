@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Korvane's two everyday commands (and the benchmarks):
+#   ./dev.sh demo    build, start the forum simulator with a seeded forum, moderate it
+#   ./dev.sh test    build, run every test
+#   ./dev.sh bench   build (Release), run the benchmarks, write bench/RESULTS.md
+# Environment: BUILD_DIR (default build), KORVANE_WERROR=1 turns warnings into errors.
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+BUILD_DIR=${BUILD_DIR:-build}
+JOBS=${JOBS:-$(nproc)}
+
+configure_and_build() {
+  local build_type=$1
+  shift
+  ./scripts/install-deps
+  local werror=OFF
+  if [ "${KORVANE_WERROR:-0}" = 1 ]; then werror=ON; fi
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DKORVANE_WERROR=$werror "$@" >/dev/null
+  cmake --build "$BUILD_DIR" -j "$JOBS"
+}
+
+case "${1:-}" in
+  demo)
+    configure_and_build Release
+    exec ./scripts/run-demo "$BUILD_DIR"
+    ;;
+  test)
+    configure_and_build Release
+    cd "$BUILD_DIR"
+    ctest --output-on-failure -j "$JOBS" --timeout 300
+    ;;
+  bench)
+    configure_and_build Release -DKORVANE_BUILD_BENCH=ON
+    exec ./scripts/run-bench "$BUILD_DIR"
+    ;;
+  *)
+    echo "usage: $0 demo|test|bench" >&2
+    exit 2
+    ;;
+esac

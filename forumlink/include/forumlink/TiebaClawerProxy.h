@@ -1,0 +1,32 @@
+#pragma once
+// Forwards every read to the reader the plan chose (0 web pages, 1 client API).
+
+#include <forumlink/Singleton.h>
+#include <forumlink/TiebaClawer.h>
+
+#include <atomic>
+
+class TiebaClawerProxy : public TiebaClawer, public Singleton<TiebaClawerProxy> {
+    friend class Singleton<TiebaClawerProxy>;
+
+public:
+    enum ClawerInterface { WEB_INTERFACE = 0, CLIENT_INTERFACE = 1 };
+
+    // Throws std::invalid_argument("No interface") for any other selector.
+    TiebaClawer& GetImplement();
+
+    bool GetThreads(const QString& forumName, const QString& ignoreThread, std::vector<ThreadInfo>& threads) override;
+    GetPostsResult GetPosts(const QString& fid, const QString& tid, const QString& page, const QString& src,
+                            std::vector<PostInfo>& posts, std::vector<LzlInfo>& lzls,
+                            AdditionalThreadInfo* addition = nullptr) override;
+    GetPostsResult GetPosts(const QString& fid, const QString& tid, const QString& page,
+                            std::vector<PostInfo>& posts, std::vector<LzlInfo>& lzls,
+                            AdditionalThreadInfo* addition = nullptr) override;
+
+    // Written only by the current core configuration after each change.
+    std::atomic<int> m_interface{WEB_INTERFACE};
+
+private:
+    TiebaClawerProxy() = default;
+    ~TiebaClawerProxy() override = default;
+};

@@ -1,0 +1,122 @@
+#pragma once
+// The XML option framework: every settings file is a CConfigBase whose
+// options map one to one to the child elements of its root.
+
+#include <helper/RegexText.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tinyxml2 {
+class XMLDocument;
+class XMLElement;
+}
+
+class COptionBase {
+public:
+    explicit COptionBase(const QByteArray& name) : m_name(name) {}
+    COptionBase(const COptionBase&) = default;
+    // Assigning an option copies its value only: name, default and validator
+    // belong to the member it is.
+    COptionBase& operator=(const COptionBase&) { return *this; }
+    virtual ~COptionBase() = default;
+
+    virtual void UseDefault() = 0;
+    virtual void Read(const tinyxml2::XMLElement& parent) = 0;
+    virtual void Write(tinyxml2::XMLElement& parent) const = 0;
+
+    const QByteArray m_name;
+};
+
+template <class T>
+class COptionTBase : public COptionBase {
+public:
+    using ValueType = T;
+    using Validator = bool (*)(const T&);
+    static bool AcceptAll(const T&) { return true; }
+
+    COptionTBase(const QByteArray& name, const T& defaultValue, Validator isValid = AcceptAll)
+        : COptionBase(name), m_default(defaultValue), m_value(), m_isValid(isValid ? isValid : AcceptAll)
+    {
+    }
+    COptionTBase(const COptionTBase&) = default;
+    COptionTBase& operator=(const COptionTBase& other)
+    {
+        m_value = other.m_value;
+        return *this;
+    }
+    COptionTBase& operator=(const T& value)
+    {
+        m_value = value;
+        return *this;
+    }
+
+    void UseDefault() override { m_value = m_default; }
+
+    virtual operator T&() { return m_value; }
+    virtual operator const T&() const { return m_value; }
+    virtual T& operator*() { return m_value; }
+    virtual const T& operator*() const { return m_value; }
+    virtual T* operator->() { return &m_value; }
+    virtual const T* operator->() const { return &m_value; }
+
+    const T m_default;
+    T m_value;
+    const Validator m_isValid;
+};
+
+// Read and Write for one value type. Helper implements the scalars below;
+// the containers live in OptionContainers.h; libraries add their composite
+// types as further specialisations.
+template <class T>
+class COption;
+
+#define KORVANE_SCALAR_OPTION(T)                                                \
+    template <>                                                                 \
+    class COption<T> : public COptionTBase<T> {                                 \
+    public:                                                                     \
+        using COptionTBase<T>::COptionTBase;                                    \
+        using COptionTBase<T>::operator=;                                       \
+        void Read(const tinyxml2::XMLElement& parent) override;                \
+        void Write(tinyxml2::XMLElement& parent) const override;               \
+    };
+
+KORVANE_SCALAR_OPTION(int)
+KORVANE_SCALAR_OPTION(float)
+KORVANE_SCALAR_OPTION(double)
+KORVANE_SCALAR_OPTION(int64_t)
+KORVANE_SCALAR_OPTION(QString)
+KORVANE_SCALAR_OPTION(RegexText)
+#undef KORVANE_SCALAR_OPTION
+
+class CConfigBase {
+public:
+    explicit CConfigBase(const QByteArray& name) : m_name(name) {}
+    // A copy gets the name only: a derived configuration's copy constructor
+    // delegates to its default constructor (which lists its own members) and
+    // then assigns, which copies the option values member by member.
+    CConfigBase(const CConfigBase& other) : m_name(other.m_name) {}
+    CConfigBase& operator=(const CConfigBase&) { return *this; }
+    virtual ~CConfigBase() = default;
+
+    // Each Load and UseDefault runs exactly one OnChange/PostChange pair.
+    virtual bool Load(const QString& path);
+    virtual bool Load(const tinyxml2::XMLDocument& document);
+    virtual bool LoadFromString(const char* data, size_t length);
+    // Writes a temporary file beside path and renames it over the old one, so
+    // a failed save leaves the old file intact.
+    virtual bool Save(const QString& path) const;
+    virtual void UseDefault();
+    virtual void OnChange() {}
+    virtual void PostChange() {}
+
+    const QByteArray m_name;
+
+protected:
+    // Non-owning, in declaration order: the order of reading, resetting and writing.
+    std::vector<COptionBase*> m_options;
+};

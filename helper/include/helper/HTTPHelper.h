@@ -1,0 +1,34 @@
+#pragma once
+// The only way to the network. Failures come back in-band: the text
+// functions answer "timeout", "failed to create instance" or
+// "failed to redirect" instead of a body.
+
+#include <QByteArray>
+#include <QString>
+
+enum HTTPRequestResult {
+    REQUEST_OK = 0,
+    REQUEST_NO_INSTANCE = 1,
+    REQUEST_TIMEOUT = 2,
+    REQUEST_REDIRECT_FAILED = 3,
+};
+
+extern const QString HTTP_TIMEOUT_TEXT;          // "timeout"
+extern const QString HTTP_NO_INSTANCE_TEXT;      // "failed to create instance"
+extern const QString HTTP_REDIRECT_FAILED_TEXT;  // "failed to redirect"
+
+// Time limit of one request (each redirect starts a new one).
+constexpr int HTTP_DEFAULT_TIME_LIMIT_MS = 10000;
+// Redirects followed in a row before "failed to redirect".
+constexpr int HTTP_MAX_REDIRECTS = 10;
+
+// cookie: "name=value;" pairs back to back, sent as the Cookie header and
+// updated in place from Set-Cookie headers; may be null.
+QString HTTPGet(const QString& url, QString* cookie = nullptr);
+QString HTTPPost(const QString& url, const QString& data, QString* cookie = nullptr);
+// The body bytes undecoded; body untouched unless REQUEST_OK.
+HTTPRequestResult HTTPGetRaw(const QString& url, QByteArray* body, QString* cookie = nullptr);
+
+// Tests shorten the limit so that a server that never answers costs little time.
+void SetHTTPTimeLimit(int milliseconds);
+int GetHTTPTimeLimit();

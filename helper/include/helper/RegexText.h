@@ -1,0 +1,31 @@
+#pragma once
+// A keyword that is either plain text or a regular expression, compiled once.
+
+#include <QRegularExpression>
+#include <QString>
+
+#include <memory>
+
+class RegexText {
+public:
+    RegexText() = default;
+    RegexText(const QString& text, bool isRegex, bool ignoreCase) { Set(text, isRegex, ignoreCase); }
+
+    // Compiles the pattern. An invalid pattern reports
+    // "正则表达式错误：" + text + "\r\n" + the library's description through the
+    // notifier and leaves an empty, plain, case-sensitive keyword.
+    void Set(const QString& text, bool isRegex, bool ignoreCase);
+
+    bool operator==(const RegexText& other) const
+    {
+        return isRegex == other.isRegex && ignoreCase == other.ignoreCase && text == other.text;
+    }
+
+    // Read freely; changed only through Set. Copies share one compiled pattern,
+    // which is never changed after it is built, so matching needs no lock.
+    bool isRegex = false;
+    bool ignoreCase = false;
+    QString text;
+    std::shared_ptr<const QRegularExpression> regexp;
+    QString lowerText;
+};
