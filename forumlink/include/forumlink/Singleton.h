@@ -1,12 +1,16 @@
 #pragma once
 // One instance per process, created on first use from any thread.
 //
-// The instance is a function-local static of an inline template function.
-// Our libraries keep default symbol visibility, so the dynamic linker binds
-// every module (libraries and dlopen'ed plug-ins) to the one definition the
-// first loaded module exported; the function-local static is therefore
-// shared process-wide. Do not build with -fvisibility=hidden without
-// exporting these instantiations.
+// The instance is a function-local static of GetInstance, so its creation is
+// thread-safe and it is destroyed at exit. GetInstance is deliberately not
+// inline: a class whose instance must be shared with dlopen'ed plug-ins
+// declares `extern template class Singleton<X>;` in its header and
+// instantiates it in one source file of its library. Every other module then
+// calls that one definition instead of compiling a copy (with a static of its
+// own) into itself, so the plug-ins, the libraries and the program all see
+// the same object. Classes used inside one library only may skip that step:
+// their implicit instantiations are merged by the dynamic linker as long as
+// symbols keep default visibility.
 
 template <class T>
 class Singleton {
@@ -14,13 +18,16 @@ public:
     Singleton(const Singleton&) = delete;
     Singleton& operator=(const Singleton&) = delete;
 
-    static T& GetInstance()
-    {
-        static T s_instance;
-        return s_instance;
-    }
+    static T& GetInstance();
 
 protected:
     Singleton() = default;
     virtual ~Singleton() = default;
 };
+
+template <class T>
+T& Singleton<T>::GetInstance()
+{
+    static T s_instance;
+    return s_instance;
+}

@@ -17,7 +17,10 @@ public:
 
     explicit TBObject(TBObjectType type) : objectType(type) {}
     TBObject(const TBObject&) = default;
+    TBObject(TBObject&&) noexcept = default;
     TBObject& operator=(const TBObject&) = default;
+    TBObject& operator=(TBObject&&) noexcept = default;
+    // Operations own their item through a TBObject pointer.
     virtual ~TBObject() = default;
 
     // The text content rules see.
@@ -30,6 +33,7 @@ public:
     QString authorNameShow;
     QString authorId;
     QString authorPortraitUrl;
+    // Seconds since 1970-01-01 00:00 UTC; 0 when the source gives no time.
     int64_t createTime = 0;
 };
 

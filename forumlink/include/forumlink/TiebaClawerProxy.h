@@ -1,5 +1,7 @@
 #pragma once
 // Forwards every read to the reader the plan chose (0 web pages, 1 client API).
+// The scan engine, the forum explorer and the core configuration reach the
+// readers only through this one instance.
 
 #include <forumlink/Singleton.h>
 #include <forumlink/TiebaClawer.h>
@@ -23,10 +25,14 @@ public:
                             std::vector<PostInfo>& posts, std::vector<LzlInfo>& lzls,
                             AdditionalThreadInfo* addition = nullptr) override;
 
-    // Written only by the current core configuration after each change.
+    // Written only by the current core configuration after each change and
+    // read by every request thread; a change affects the next call, calls
+    // already running finish on the reader they started with.
     std::atomic<int> m_interface{WEB_INTERFACE};
 
 private:
     TiebaClawerProxy() = default;
     ~TiebaClawerProxy() override = default;
 };
+
+extern template class Singleton<TiebaClawerProxy>;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace tinyxml2 {
@@ -93,6 +94,26 @@ KORVANE_SCALAR_OPTION(QString)
 KORVANE_SCALAR_OPTION(RegexText)
 #undef KORVANE_SCALAR_OPTION
 
+// Composite options read and write their parts through scratch options, so a
+// part has exactly the form its own type gives it. A scratch option holds the
+// type's empty value as default and accepts everything: a missing or
+// unreadable part yields defaultValue.
+template <class T>
+T ReadChildOption(const tinyxml2::XMLElement& parent, const QByteArray& name, const T& defaultValue = T())
+{
+    COption<T> part(name, defaultValue);
+    part.Read(parent);
+    return std::move(part.m_value);
+}
+
+template <class T>
+void WriteChildOption(tinyxml2::XMLElement& parent, const QByteArray& name, const T& value)
+{
+    COption<T> part(name, T());
+    part.m_value = value;
+    part.Write(parent);
+}
+
 class CConfigBase {
 public:
     explicit CConfigBase(const QByteArray& name) : m_name(name) {}
@@ -104,11 +125,14 @@ public:
     virtual ~CConfigBase() = default;
 
     // Each Load and UseDefault runs exactly one OnChange/PostChange pair.
+    // Load is true when the root element was found and the options were read;
+    // on false every option holds its default.
     virtual bool Load(const QString& path);
     virtual bool Load(const tinyxml2::XMLDocument& document);
     virtual bool LoadFromString(const char* data, size_t length);
-    // Writes a temporary file beside path and renames it over the old one, so
-    // a failed save leaves the old file intact.
+    // Writes a temporary file beside path, flushes it to disk and renames it
+    // over the old one, so a failed save (false) leaves the old file intact.
+    // Calls neither OnChange nor PostChange.
     virtual bool Save(const QString& path) const;
     virtual void UseDefault();
     virtual void OnChange() {}
@@ -119,4 +143,13 @@ public:
 protected:
     // Non-owning, in declaration order: the order of reading, resetting and writing.
     std::vector<COptionBase*> m_options;
+
+private:
+    // Load(path) and LoadFromString: parses the text and hands it to the
+    // virtual Load(document). Containers of plain scalars read their elements
+    // from the text on the way (see OptionContainers.h); the document they
+    // then find has those elements emptied.
+    bool LoadText(const char* data, size_t length);
+    // Every option's UseDefault, without the hooks.
+    void ResetOptions() noexcept;
 };

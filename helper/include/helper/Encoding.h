@@ -9,7 +9,10 @@ constexpr unsigned CP_UTF8 = 65001;
 constexpr unsigned CP_GBK = 936;   // read and written as GB18030, a superset of GBK
 constexpr unsigned CP_1252 = 1252;
 
-// Empty text when the conversion yields nothing (empty input, unknown code page).
+// Every byte is converted, zero bytes included. Invalid bytes become U+FFFD;
+// characters the code page cannot hold (and lone surrogates) become "?"
+// (U+FFFD in UTF-8). Empty text when the conversion yields nothing (empty
+// input, unknown code page).
 QString ANSI2W(const QByteArray& src, unsigned codePage = CP_GBK);
 QByteArray W2ANSI(const QString& src, unsigned codePage = CP_GBK);
 

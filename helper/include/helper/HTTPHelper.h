@@ -23,12 +23,16 @@ constexpr int HTTP_DEFAULT_TIME_LIMIT_MS = 10000;
 constexpr int HTTP_MAX_REDIRECTS = 10;
 
 // cookie: "name=value;" pairs back to back, sent as the Cookie header and
-// updated in place from Set-Cookie headers; may be null.
+// updated in place from Set-Cookie headers; may be null. Callers sharing one
+// cookie text between threads serialise the requests that pass it.
+// A connection that fails or breaks off answers REQUEST_OK with an empty body;
+// 4xx and 5xx pages are answers like any other. Only http and https are fetched.
 QString HTTPGet(const QString& url, QString* cookie = nullptr);
 QString HTTPPost(const QString& url, const QString& data, QString* cookie = nullptr);
 // The body bytes undecoded; body untouched unless REQUEST_OK.
 HTTPRequestResult HTTPGetRaw(const QString& url, QByteArray* body, QString* cookie = nullptr);
 
 // Tests shorten the limit so that a server that never answers costs little time.
+// Zero or less restores HTTP_DEFAULT_TIME_LIMIT_MS.
 void SetHTTPTimeLimit(int milliseconds);
 int GetHTTPTimeLimit();

@@ -11,7 +11,7 @@ public:
     RegexText() = default;
     RegexText(const QString& text, bool isRegex, bool ignoreCase) { Set(text, isRegex, ignoreCase); }
 
-    // Compiles the pattern. An invalid pattern reports
+    // Compiles the pattern (nothing for plain text). An invalid pattern reports
     // "正则表达式错误：" + text + "\r\n" + the library's description through the
     // notifier and leaves an empty, plain, case-sensitive keyword.
     void Set(const QString& text, bool isRegex, bool ignoreCase);
@@ -27,5 +27,8 @@ public:
     bool ignoreCase = false;
     QString text;
     std::shared_ptr<const QRegularExpression> regexp;
+    // The same pattern wrapped to match the whole text, for StringMatchs.
+    std::shared_ptr<const QRegularExpression> wholeRegexp;
+    // Lower-cased with the simple case mapping, so it keeps the length of text.
     QString lowerText;
 };

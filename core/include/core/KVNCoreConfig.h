@@ -1,0 +1,66 @@
+#pragma once
+// Every option that steers scanning, judging and operating. The application's
+// plan derives from it; the one plan g_pKvnCoreConfig points to is current.
+
+#include <core/Rule.h>
+#include <core/RuleOptions.h>
+
+#include <helper/ConfigBase.h>
+#include <helper/OptionContainers.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <mutex>
+#include <set>
+#include <vector>
+
+class CKVNCoreConfig : public CConfigBase {
+public:
+    explicit CKVNCoreConfig(const QByteArray& rootName);
+    ~CKVNCoreConfig() override;
+
+    // Hold m_optionsLock from the start of a bulk change to its end, so a
+    // rule listener never sees a half-replaced rule list. PostChange also
+    // points the crawler proxy at the reader ClawerInterface names, but only
+    // for the current configuration: a plan being edited leaves it alone.
+    void OnChange() override;
+    void PostChange() override;
+
+    // Held during every bulk change and by whoever reads IllegalRules,
+    // TrustedRules or TrustedThreads (the core listeners while they match).
+    std::mutex m_optionsLock;
+
+    // Seconds to wait after each scan pass, 0 … 600.
+    COption<int> m_scanInterval;
+    // 0/1: judge threads only, no post stage.
+    COption<int> m_onlyScanTitle;
+    // Pages scanned back from the last page of a new thread, ≥ 1.
+    COption<int> m_scanPageCount;
+    // 0/1: leave out the scan's routine log lines.
+    COption<int> m_briefLog;
+    // Workers of the post stage, 1 … 16.
+    COption<int> m_threadCount;
+    // 0 the web pages, 1 the client API.
+    COption<int> m_clawerInterface;
+    // 0/1 each: what is done to an illegal item.
+    COption<int> m_delete;
+    COption<int> m_banID;
+    COption<int> m_defriend;
+    // Seconds to wait after each successful deletion, 0 … 60.
+    COption<float> m_deleteInterval;
+    // Days: exactly 1, 3 or 10.
+    COption<int> m_banDuration;
+    COption<QString> m_banReason;
+    // Triggers of an author before a ban / before blacklisting, ≥ 1 each.
+    COption<int> m_banTrigCount;
+    COption<int> m_defriendTrigCount;
+    // 0/1: every operation waits for the user's confirmation.
+    COption<int> m_confirm;
+    // 0/1: ban through the client API even when a post id is known.
+    COption<int> m_clientBanInterface;
+    COption<std::vector<CIllegalRule>> m_illegalRules;
+    COption<std::vector<CRule>> m_trustedRules;
+    // Thread ids whose posts are never scanned.
+    COption<std::set<QString>> m_trustedThreads;
+};

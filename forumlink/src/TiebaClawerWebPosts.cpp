@@ -1,0 +1,139 @@
+// The post-page reader: the floors of one page of a thread.
+
+#include <forumlink/TiebaClawerWeb.h>
+
+#include "ClientJson.h"
+#include "TiebaClawerWebRecord.h"
+
+#include <helper/StringHelper.h>
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+const QString POST_MARKER = QStringLiteral("<div class=\"l_post");
+
+// The floor line prints "year-month-day hour:minute" in the forum's local
+// time; it is read in the machine's local time.
+int64_t ReadFloorTime(const QString& piece)
+{
+    static const QRegularExpression STAMP = [] {
+        QRegularExpression stamp(QStringLiteral(R"(^\s*(\d{1,4})-\s*(\d{1,2})-\s*(\d{1,2})\s*(\d{1,2}):\s*(\d{1,2}))"));
+        stamp.optimize();
+        return stamp;
+    }();
+    const QString text =
+        GetStringBetween(piece, QStringLiteral("楼</span><span class=\"tail-info\">"), QStringLiteral("</span>"));
+    const QRegularExpressionMatch match = STAMP.match(text);
+    if (!match.hasMatch())
+        return 0;
+    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    const QTime time(match.captured(4).toInt(), match.captured(5).toInt());
+    const QDateTime moment(date, time, Qt::LocalTime);
+    return moment.isValid() ? moment.toSecsSinceEpoch() : 0;
+}
+
+// The body is the content element inside <cc>…</cc>: skip the element's
+// opening tag and the blanks after it, and drop its closing tag.
+QString ReadPostBody(const QString& piece)
+{
+    const qsizetype cc = piece.indexOf(QStringLiteral("<cc>"));
+    if (cc < 0)
+        return {};
+    qsizetype start = piece.indexOf(QLatin1Char('>'), cc + 4);
+    if (start < 0)
+        return {};
+    ++start;
+    while (start < piece.size() && piece[start] == QLatin1Char(' '))
+        ++start;
+    const qsizetype end = piece.indexOf(QStringLiteral("</cc>"), start);
+    if (end < 0)
+        return {};
+
+    QStringView body = QStringView(piece).mid(start, end - start);
+    const qsizetype close = body.lastIndexOf(QStringLiteral("</div>"), -1, Qt::CaseInsensitive);
+    if (close >= 0) {
+        body = body.left(close);
+        while (body.endsWith(QLatin1Char(' ')))
+            body.chop(1);
+    }
+    return body.toString();
+}
+
+// False when the post's data record is unreadable or names no post.
+bool ReadPost(const QString& piece, const QString& tid, PostInfo& post)
+{
+    rapidjson::Document record;
+    if (!TiebaClawerWebRecord::Read(piece, record))
+        return false;
+    const rapidjson::Value& author = ClientJson::Get(record, "author");
+    const rapidjson::Value& content = ClientJson::Get(record, "content");
+    post.pid = TiebaClawerWebRecord::Id(content, "post_id");
+    if (post.pid.isEmpty())
+        return false;
+
+    post.rawSource = piece;
+    post.tid = tid;
+    post.authorName = TiebaClawerWebRecord::String(author, "user_name");
+    post.authorNameShow =
+        GetStringBetween(GetStringBetween(piece, QStringLiteral("class=\"p_author_name"), QStringLiteral("</li>")),
+                         QStringLiteral(" target=\"_blank\">"), QStringLiteral("</a>"));
+    post.authorId = TiebaClawerWebRecord::Id(author, "user_id");
+    if (post.authorId.isEmpty())
+        post.authorId = QStringLiteral("null");
+    post.authorPortraitUrl = GetStringBetween(piece, QStringLiteral("data-tb-lazyload=\""), QStringLiteral("\""));
+    if (post.authorPortraitUrl.isEmpty())
+        post.authorPortraitUrl = GetStringBetween(piece, QStringLiteral("src=\""), QStringLiteral("\""));
+    post.createTime = ReadFloorTime(piece);
+
+    post.floor = TiebaClawerWebRecord::Count(content, "post_no");
+    post.levelId = GetStringBetween(piece, QStringLiteral("<div class=\"d_badge_lv\">"), QStringLiteral("</div>"));
+    post.content = ReadPostBody(piece) + QStringLiteral("\r\n")
+                   + GetStringBetween2(piece, QStringLiteral("<img class=\"j_user_sign\""), QStringLiteral("/>"));
+    return true;
+}
+
+// The page's own facts: its forum id and the thread's page count.
+void ReadPageFacts(const QString& source, AdditionalThreadInfo& addition)
+{
+    // Older pages quote the keys of PageData.forum ("id": …), newer ones
+    // write a script object (id: "…"); the forum id is the first "id" key.
+    static const QRegularExpression FORUM_ID = [] {
+        QRegularExpression forumId(
+            QStringLiteral(R"(\bid['"]?:\s*['"]?(\d+)['"]?,.*?\bname['"]?:\s*['"](.*?)['"])"),
+            QRegularExpression::DotMatchesEverythingOption);
+        forumId.optimize();
+        return forumId;
+    }();
+
+    addition.pageSource = source;
+    const QRegularExpressionMatch match =
+        FORUM_ID.match(GetStringBetween(source, QStringLiteral("PageData.forum"), QStringLiteral("}")));
+    if (match.hasMatch())
+        addition.fid = match.captured(1);
+    addition.totalPage = GetStringBetween(source, QStringLiteral(",\"total_page\":"), QStringLiteral("}"));
+}
+
+} // namespace
+
+TiebaClawer::GetPostsResult TiebaClawerWeb::GetPosts(const QString& tid, const QString& page, const QString& src,
+                                                     std::vector<PostInfo>& posts, AdditionalThreadInfo* addition)
+{
+    QStringList pieces;
+    SplitString(pieces, src, POST_MARKER);
+    if (pieces.size() < 2)
+        return POSTS_UNAVAILABLE;
+
+    posts.clear();
+    posts.reserve(static_cast<size_t>(pieces.size() - 1));
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        PostInfo post;
+        if (ReadPost(pieces[i], tid, post))
+            posts.push_back(std::move(post));
+    }
+    if (addition)
+        ReadPageFacts(src, *addition);
+    return POSTS_OK;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The web pages carry each thread-list entry's and each post's facts as an
+// HTML-escaped JSON object in a "data-field" attribute. Internal to Forumlink.
+
+#include <rapidjson/document.h>
+
+#include <QString>
+
+namespace TiebaClawerWebRecord {
+
+// The first data-field record of the piece; false when it is not a JSON object.
+bool Read(const QString& piece, rapidjson::Document& record);
+
+// An id member (a non-negative JSON integer) as decimal text; empty when the
+// member is absent or holds anything else.
+QString Id(const rapidjson::Value& object, const char* name);
+
+// A count or floor number (an unsigned 32-bit JSON integer) as decimal text;
+// "0" when the member is absent or holds anything else.
+QString Count(const rapidjson::Value& object, const char* name);
+// A string member; empty when it is absent or holds anything else (a null name).
+QString String(const rapidjson::Value& object, const char* name);
+
+} // namespace TiebaClawerWebRecord

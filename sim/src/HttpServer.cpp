@@ -1,0 +1,109 @@
+#include "HttpServer.h"
+
+#include "Encoding.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace forumsim {
+
+namespace {
+
+Request FromWire(const httplib::Request& req) {
+    Request rq;
+    rq.method = req.method;
+    rq.path = req.path;
+    size_t question = req.target.find('?');
+    if (question != std::string::npos)
+        rq.rawQuery = req.target.substr(question + 1);
+    rq.body = req.body;
+    ParseFields(rq.rawQuery, true, rq.query, nullptr);
+    if (rq.method == "POST") {
+        std::string type = req.get_header_value("Content-Type");
+        if (type.empty() || type.find("application/x-www-form-urlencoded") != std::string::npos)
+            ParseFields(rq.body, true, rq.form, &rq.formBytes);
+    }
+    for (size_t i = 0; i < req.get_header_value_count("Cookie"); ++i)
+        ParseCookies(req.get_header_value("Cookie", i), rq.cookies);
+    rq.acceptsGzip = req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos;
+    return rq;
+}
+
+void ToWire(Answer& answer, httplib::Response& res) {
+    res.status = answer.status;
+    for (const auto& [name, value] : answer.headers)
+        res.set_header(name, value);
+    if (answer.compress) {
+        // The library compresses what it is given as a whole body for
+        // clients that accept gzip.
+        res.set_content(std::move(answer.body), answer.contentType);
+        return;
+    }
+    // A body given through a provider of known length goes out as it is.
+    auto body = std::make_shared<std::string>(std::move(answer.body));
+    res.set_content_provider(
+        body->size(), answer.contentType,
+        [body](size_t offset, size_t length, httplib::DataSink& sink) {
+            return sink.write(body->data() + offset, length);
+        },
+        nullptr);
+}
+
+}  // namespace
+
+HttpServer::HttpServer(Handler handler, int threads)
+    : m_handler(std::move(handler)), m_server(std::make_unique<httplib::Server>()) {
+    size_t count = threads > 0 ? static_cast<size_t>(threads) : std::max<size_t>(32, 4 * std::thread::hardware_concurrency());
+    m_server->new_task_queue = [count] { return new httplib::ThreadPool(count); };
+    m_server->set_keep_alive_timeout(2);
+    m_server->set_read_timeout(5);
+    m_server->set_payload_max_length(64 * 1024 * 1024);
+    auto serve = [this](const httplib::Request& req, httplib::Response& res) {
+        Request rq = FromWire(req);
+        bool held = false;
+        Answer answer = m_handler(rq, held);
+        if (held) {
+            // The client has given up long ago; end the connection without
+            // a meaningful answer.
+            res.status = 503;
+            res.set_header("Connection", "close");
+            return;
+        }
+        ToWire(answer, res);
+    };
+    m_server->Get(".*", serve);
+    m_server->Post(".*", serve);
+    m_server->Put(".*", serve);
+    m_server->Delete(".*", serve);
+}
+
+HttpServer::~HttpServer() { Stop(); }
+
+int HttpServer::Bind(int port) {
+    int bound = port == 0 ? m_server->bind_to_any_port("127.0.0.1") : (m_server->bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound <= 0)
+        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+    return bound;
+}
+
+void HttpServer::Start() {
+    m_listening = true;
+    m_listener = std::thread([this] {
+        m_server->listen_after_bind();
+        m_listening = false;
+    });
+}
+
+void HttpServer::Stop() {
+    if (!m_listener.joinable())
+        return;
+    // The library ignores a stop that comes before its loop runs.
+    while (m_listening && !m_server->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_server->stop();
+    m_listener.join();
+}
+
+}  // namespace forumsim

@@ -1,0 +1,244 @@
+// The way of one request: route, faults, journal, the endpoint under the
+// state lock, then encoding and compression of the answer.
+
+#include "BackOffice.h"
+#include "ClientApi.h"
+#include "Encoding.h"
+#include "HttpServer.h"
+#include "SimulatorImpl.h"
+#include "WebPages.h"
+
+#include <chrono>
+
+namespace forumsim {
+
+namespace {
+
+const char* EndpointName(const Route& route, const Request& rq) {
+    if (route.endpoint == Endpoint::DeletePost && rq.Form("is_finf") == "1")
+        return "mod.deleteSubPost";
+    return route.name;
+}
+
+std::string JournalBody(const Request& rq) {
+    if (rq.body.empty())
+        return {};
+    if (rq.form.empty())
+        return "(" + std::to_string(rq.body.size()) + " bytes)";
+    return MaskCredentials(rq.body);
+}
+
+// The user a web request's login names: BDUSS finds the account; requests
+// that act on the forum also need its STOKEN.
+AccountData* LoggedIn(State& st, const Request& rq, bool needStoken) {
+    auto bduss = rq.cookies.find("BDUSS");
+    if (bduss == rq.cookies.end())
+        return nullptr;
+    AccountData* account = st.AccountByBduss(bduss->second);
+    if (!account || !needStoken)
+        return account;
+    auto stoken = rq.cookies.find("STOKEN");
+    return stoken != rq.cookies.end() && stoken->second == account->stoken ? account : nullptr;
+}
+
+}  // namespace
+
+Answer Simulator::Impl::Serve(Request& rq, bool& held) {
+    Route route = ResolveRoute(rq.method, rq.path);
+    if (route.endpoint == Endpoint::Control) {
+        Answer a = ServeControl(rq);
+        if (a.text)
+            a.contentType += "; charset=UTF-8";
+        return a;
+    }
+    const uint64_t seq = journal.NextSeq();
+    std::shared_ptr<const FaultSettings> snapshot = faults.Snapshot();
+    const FaultSettings& active = *snapshot;
+    JournalEntry entry;
+    entry.seq = seq;
+    entry.timeMs = NowMs();
+    entry.role = route.role;
+    entry.endpoint = EndpointName(route, rq);
+    entry.method = rq.method;
+    entry.path = rq.path;
+    entry.query = MaskCredentials(rq.rawQuery);
+    entry.body = JournalBody(rq);
+
+    const bool faulty = FaultControl::Applies(active, entry.endpoint);
+    if (faulty) {
+        int delay = faults.DelayMs(active, seq);
+        if (delay > 0)
+            sleeper.SleepMs(delay);
+        if (faults.Unanswered(active, seq)) {
+            sleeper.SleepMs(active.holdMs);
+            held = true;
+            entry.detail = "held without an answer";
+            journal.Add(std::move(entry));
+            return {};
+        }
+    }
+
+    Answer answer = Dispatch(rq, route, seq, active);
+    if (rq.account) {
+        std::shared_lock lock(stateMutex);
+        entry.user = state.users[rq.account->user].name;
+    }
+    if (answer.text) {
+        bool gbk = answer.htmlPage && active.pageEncoding == PageEncoding::Gbk;
+        if (gbk)
+            answer.body = Utf8ToGbk(answer.body);
+        answer.contentType += gbk ? "; charset=GBK" : "; charset=UTF-8";
+    }
+    answer.compress = active.gzip;
+    entry.status = answer.status;
+    entry.code = answer.code;
+    entry.detail = answer.detail;
+    journal.Add(std::move(entry));
+    return answer;
+}
+
+Answer Simulator::Impl::Dispatch(Request& rq, const Route& route, uint64_t seq, const FaultSettings& active) {
+    switch (route.endpoint) {
+    case Endpoint::DeleteThread:
+    case Endpoint::DeletePost:
+    case Endpoint::Ban:
+    case Endpoint::Blacklist:
+    case Endpoint::ClientBan:
+        return ServeModeration(rq, route, active);
+    case Endpoint::Portrait:
+    case Endpoint::Smiley:
+    case Endpoint::Asset:
+    case Endpoint::Picture:
+    case Endpoint::Video:
+        return ServePicture(rq, route);
+    case Endpoint::Update:
+        return ServeUpdate(rq);
+    case Endpoint::Login:
+        return ServeLogin(rq);
+    case Endpoint::Center:
+        return ServeCenter(rq);
+    case Endpoint::Unknown:
+        return NotFoundAnswer();
+    default:
+        return ServeRead(rq, route, seq, active);
+    }
+}
+
+Answer Simulator::Impl::ServeRead(Request& rq, const Route& route, uint64_t seq, const FaultSettings& active) {
+    std::shared_lock lock(stateMutex);
+    // Reading pages need the BDUSS cookie only; the moderator list is read
+    // without a cookie and must not show a login.
+    if (route.endpoint != Endpoint::ModeratorList)
+        rq.account = LoggedIn(state, rq, false);
+    PageContext ctx{state, base, active.lineBreak};
+    ctx.viewer = rq.account;
+    ctx.requestSeq = seq;
+    ctx.now = Now();
+    ctx.charset = active.pageEncoding == PageEncoding::Gbk ? "GBK" : "UTF-8";
+    ctx.malformedShare = FaultControl::Applies(active, route.name) ? active.malformedShare : 0.0;
+    Answer answer;
+    switch (route.endpoint) {
+    case Endpoint::Home: answer = RenderHomePage(ctx); break;
+    case Endpoint::Forum: answer = RenderForumPage(ctx, rq); break;
+    case Endpoint::PostPage: answer = RenderPostPage(ctx, rq, ToUint(rq.path.substr(3))); break;
+    case Endpoint::TotalComment: answer = RenderTotalComment(ctx, rq); break;
+    case Endpoint::UserSearch: answer = RenderUserSearch(ctx, rq); break;
+    case Endpoint::ModeratorList: answer = RenderModeratorList(ctx, rq); break;
+    case Endpoint::MemberList: answer = RenderMemberList(ctx, rq, options.memberPageSize); break;
+    case Endpoint::ClientThreads:
+    case Endpoint::ClientPosts:
+        if (!ClientSignatureValid(rq, options.clientSignKey))
+            return ClientError("4", "签名校验失败");
+        answer = route.endpoint == Endpoint::ClientThreads ? RenderClientThreadList(ctx, rq) : RenderClientPostPage(ctx, rq);
+        break;
+    default: return NotFoundAnswer();
+    }
+    if (ctx.malformed > 0)
+        answer.detail += " malformed=" + std::to_string(ctx.malformed);
+    return answer;
+}
+
+Answer Simulator::Impl::ServePicture(const Request& rq, const Route& route) {
+    const std::string& path = rq.path;
+    if (auto cached = pictures.Find(path)) {
+        bool png = path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0;
+        bool gif = path.size() > 4 && path.compare(path.size() - 4, 4, ".gif") == 0;
+        return BinaryAnswer(*cached, png ? "image/png" : gif ? "image/gif" : "image/jpeg");
+    }
+    std::string name = path.substr(path.rfind('/') + 1);
+    std::string bytes;
+    std::string type = "image/jpeg";
+    switch (route.endpoint) {
+    case Endpoint::Portrait:
+        bytes = DrawPortrait(options.seed, name);
+        break;
+    case Endpoint::Smiley:
+        if (name.size() < 5 || name.compare(name.size() - 4, 4, ".png") != 0)
+            return NotFoundAnswer();
+        bytes = DrawSmiley(name.substr(0, name.size() - 4));
+        type = "image/png";
+        break;
+    case Endpoint::Asset:
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".gif") == 0) {
+            bytes = TinyGif();
+            type = "image/gif";
+        } else if (name == "head_80.jpg") {
+            bytes = DrawDefaultHead();
+        } else if (name == "video_cover.jpg") {
+            bytes = DrawPicture(options.seed, 0, PictureData{PictureKind::Ordinary, 320, 180});
+        } else {
+            return NotFoundAnswer();
+        }
+        break;
+    case Endpoint::Video:
+        return BinaryAnswer("FWS\x0A", "application/x-shockwave-flash");
+    default: {
+        if (name == "reference.jpg") {
+            bytes = DrawReferencePicture(options.seed);
+            break;
+        }
+        std::string stem = name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
+        std::optional<uint64_t> id = PictureIdFromName(stem);
+        PictureData picture;
+        {
+            std::shared_lock lock(stateMutex);
+            if (!id || *id == 0 || *id > state.pictures.size() ||
+                (stem != PictureName(options.seed, *id, false) && stem != PictureName(options.seed, *id, true)))
+                return NotFoundAnswer();
+            picture = state.pictures[*id - 1];
+        }
+        bytes = DrawPicture(options.seed, *id, picture);
+        break;
+    }
+    }
+    auto shared = std::make_shared<const std::string>(std::move(bytes));
+    pictures.Put(path, shared);
+    Answer a = BinaryAnswer(*shared, type);
+    a.detail = name;
+    return a;
+}
+
+Answer Simulator::Impl::ServeUpdate(const Request& rq) {
+    std::optional<std::string> bytes = updates.Get(rq.path);
+    if (!bytes)
+        return NotFoundAnswer();
+    bool xml = rq.path.size() > 4 && rq.path.compare(rq.path.size() - 4, 4, ".xml") == 0;
+    Answer a = BinaryAnswer(std::move(*bytes), xml ? "text/xml" : "application/octet-stream");
+    a.detail = std::to_string(a.body.size()) + " bytes";
+    return a;
+}
+
+int64_t Simulator::Impl::Now() const {
+    if (options.clock)
+        return options.clock();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+int64_t Simulator::Impl::NowMs() const {
+    if (options.clock)
+        return options.clock() * 1000;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace forumsim

@@ -1,0 +1,202 @@
+// The client reader's requests against a recording server on 127.0.0.1:
+// exact forms, the signature over them, and what the answers yield.
+
+#include "ClientRecordingServer.h"
+#include "ClientTestSupport.h"
+
+#include <forumlink/TiebaClawerClient.h>
+#include <helper/HTTPHelper.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using ClientTest::ReadFixture;
+using ClientTest::Sign;
+
+class ClientRequest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClientTest::UseService(server.BaseUrl());
+        m_timeLimit = GetHTTPTimeLimit();
+        // Only the timeout cases wait for it.
+        SetHTTPTimeLimit(300);
+    }
+    void TearDown() override { SetHTTPTimeLimit(m_timeLimit); }
+
+    static TiebaClawerClient& Reader() { return TiebaClawerClient::GetInstance(); }
+
+    RecordingServer server;
+
+private:
+    int m_timeLimit = HTTP_DEFAULT_TIME_LIMIT_MS;
+};
+
+TEST_F(ClientRequest, ThreadListAsksForThePageOfTheOffsetWithASignedForm)
+{
+    const struct {
+        const char* offset;
+        int page;
+    } cases[] = {{"0", 1}, {"50", 2}, {"120", 3}};
+
+    for (const auto& row : cases) {
+        std::vector<ThreadInfo> threads;
+        Reader().GetThreads(QStringLiteral("测试"), QLatin1String(row.offset), threads);
+
+        const QString form = QStringLiteral("_client_type=2&_client_version=5.7.0&from=tieba&kw=测试&net_type=1&pn=%1"
+                                            "&q_type=2&rn=50&st_type=tb_forumlist&with_group=0")
+                                 .arg(row.page);
+        // On the wire the forum name is UTF-8 percent-encoded; the signature covers it unencoded.
+        const QString wire = QString(form).replace(QStringLiteral("测试"), QStringLiteral("%E6%B5%8B%E8%AF%95"));
+        const auto requests = server.Requests();
+        ASSERT_FALSE(requests.empty());
+        const RecordedRequest& request = requests.back();
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.target, "/c/f/frs/page");
+        EXPECT_EQ(request.body, (wire + QStringLiteral("&sign=") + Sign(form)).toStdString()) << row.offset;
+        EXPECT_FALSE(request.hasCookie);
+    }
+    // The same rule worked out by another MD5 implementation, once, for the first page.
+    EXPECT_NE(server.Requests().front().body.find("&sign=64EFDD658E555649043039D9457743CE"), std::string::npos);
+}
+
+TEST_F(ClientRequest, ThreadListBuildsTheWebListEntries)
+{
+    server.Reply("/c/f/frs/page", ReadFixture("thread-list.json").toStdString());
+    std::vector<ThreadInfo> threads;
+    ASSERT_TRUE(Reader().GetThreads(QStringLiteral("测试"), QStringLiteral("0"), threads));
+
+    // The entry without a "tid" is left out.
+    ASSERT_EQ(threads.size(), 2u);
+    const ThreadInfo& media = threads[0];
+    EXPECT_EQ(media.objectType, TBObject::THREAD_OBJECT);
+    EXPECT_EQ(media.tid, QLatin1String("501"));
+    EXPECT_EQ(media.title, QStringLiteral("图和视频 & <b>"));
+    EXPECT_EQ(media.replyNum, QLatin1String("12"));
+    EXPECT_EQ(media.createTime, 1600000000);
+    EXPECT_EQ(media.authorId, QLatin1String("1001"));
+    EXPECT_EQ(media.authorName, QLatin1String("alice"));
+    EXPECT_EQ(media.authorNameShow, QStringLiteral("爱丽丝"));
+    EXPECT_EQ(media.authorPortraitUrl, QLatin1String("http://portrait.test/sys/portrait/item/tb.1.alice"));
+    EXPECT_EQ(media.lastReplyer, QLatin1String("carol"));
+    // One picture entry (big picture in data-original, small in bpic), then one
+    // video entry; other types, non-objects and untyped items add nothing.
+    const QString summary =
+        QStringLiteral("摘要文字\r\n")
+        + QStringLiteral(R"(<li><a class="thumbnail vpic_wrap"><img src="" attr="1234" )"
+                         R"(data-original="http://pics.example/big.jpg"  bpic="http://pics.example/small.jpg" )"
+                         R"(class="threadlist_pic j_m_pic "  /></a><div class="threadlist_pic_highlight )"
+                         R"(j_m_pic_light"></div></li>)")
+        + QStringLiteral(R"(<li><div class="threadlist_video"><img src=""/><a href="#" data-threadid="1234" )"
+                         R"(data-forumid="1234" data-isfive="0" data-video="http://video.example/v.mp4" )"
+                         R"(data-type="" data-duration="" class="threadlist_btn_play j_m_flash"></a>)");
+    EXPECT_EQ(media.summary, summary);
+    EXPECT_EQ(media.GetContent(), media.title + QStringLiteral("\r\n") + summary);
+    EXPECT_TRUE(media.rawSource.startsWith(QStringLiteral(R"({"tid":"501","title":"图和视频 & <b>","reply_num":"12",)")))
+        << media.rawSource.toStdString();
+
+    const ThreadInfo& plain = threads[1];
+    EXPECT_EQ(plain.tid, QLatin1String("502"));
+    EXPECT_EQ(plain.summary, QStringLiteral("\r\n"));
+    EXPECT_TRUE(plain.lastReplyer.isEmpty());
+    EXPECT_EQ(plain.createTime, 0);
+    EXPECT_TRUE(plain.authorName.isEmpty());
+    EXPECT_EQ(plain.authorNameShow, QStringLiteral("无名氏"));
+}
+
+TEST_F(ClientRequest, ThreadListFailsOnlyWhenTheAnswerIsNoJsonObject)
+{
+    const struct {
+        CannedReply reply;
+        bool read;
+    } cases[] = {
+        {{"<html>502 Bad Gateway</html>", {}, false, {}}, false},
+        {{R"(["thread_list"])", {}, false, {}}, false},
+        {{"", {}, true, {}}, false},   // timeout
+        // An error answer is an object without "thread_list": an empty page.
+        {{R"({"error_code":"340001","error_msg":"吧不存在"})", {}, false, {}}, true},
+    };
+    for (const auto& row : cases) {
+        server.Reply("/c/f/frs/page", row.reply);
+        std::vector<ThreadInfo> threads(3);
+        EXPECT_EQ(Reader().GetThreads(QStringLiteral("测试"), QStringLiteral("0"), threads), row.read)
+            << row.reply.body;
+        EXPECT_TRUE(threads.empty()) << row.reply.body;
+    }
+}
+
+void ExpectSameObject(const TBObject& a, const TBObject& b)
+{
+    EXPECT_EQ(a.objectType, b.objectType);
+    EXPECT_EQ(a.rawSource, b.rawSource);
+    EXPECT_EQ(a.tid, b.tid);
+    EXPECT_EQ(a.authorName, b.authorName);
+    EXPECT_EQ(a.authorNameShow, b.authorNameShow);
+    EXPECT_EQ(a.authorId, b.authorId);
+    EXPECT_EQ(a.authorPortraitUrl, b.authorPortraitUrl);
+    EXPECT_EQ(a.createTime, b.createTime);
+}
+
+TEST_F(ClientRequest, PostPageIsFetchedSignedAndItsSourceParsesToTheSamePosts)
+{
+    server.Reply("/c/f/pb/page", ReadFixture("post-page.json").toStdString());
+    std::vector<PostInfo> posts;
+    std::vector<LzlInfo> lzls;
+    AdditionalThreadInfo addition;
+    ASSERT_EQ(Reader().GetPosts(QStringLiteral("52"), QStringLiteral("3922635509"), QStringLiteral("2"), posts, lzls,
+                                &addition),
+              TiebaClawer::POSTS_OK);
+
+    const QString form = QStringLiteral("_client_type=2&_client_version=7.0.0&back=0&floor_rn=3&from=tieba"
+                                        "&kz=3922635509&mark=0&net_type=1&pn=2&rn=30&st_type=tb_bookmarklist"
+                                        "&with_floor=1");
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].target, "/c/f/pb/page");
+    EXPECT_EQ(requests[0].body, (form + QStringLiteral("&sign=") + Sign(form)).toStdString());
+    EXPECT_FALSE(requests[0].hasCookie);
+
+    ASSERT_EQ(posts.size(), 3u);
+    ASSERT_EQ(lzls.size(), 2u);
+    EXPECT_EQ(addition.fid, QLatin1String("52"));
+    EXPECT_EQ(addition.totalPage, QLatin1String("7"));
+
+    std::vector<PostInfo> reparsed;
+    std::vector<LzlInfo> reparsedLzls;
+    ASSERT_EQ(Reader().GetPosts(QStringLiteral("52"), QStringLiteral("3922635509"), QStringLiteral("2"),
+                                addition.pageSource, reparsed, reparsedLzls),
+              TiebaClawer::POSTS_OK);
+    EXPECT_EQ(server.Requests().size(), 1u) << "the parsing form must not fetch";
+    ASSERT_EQ(reparsed.size(), posts.size());
+    for (size_t i = 0; i < posts.size(); ++i) {
+        ExpectSameObject(reparsed[i], posts[i]);
+        EXPECT_EQ(reparsed[i].pid, posts[i].pid);
+        EXPECT_EQ(reparsed[i].floor, posts[i].floor);
+        EXPECT_EQ(reparsed[i].levelId, posts[i].levelId);
+        EXPECT_EQ(reparsed[i].content, posts[i].content);
+    }
+    ASSERT_EQ(reparsedLzls.size(), lzls.size());
+    for (size_t i = 0; i < lzls.size(); ++i) {
+        ExpectSameObject(reparsedLzls[i], lzls[i]);
+        EXPECT_EQ(reparsedLzls[i].commentId, lzls[i].commentId);
+        EXPECT_EQ(reparsedLzls[i].floor, lzls[i].floor);
+        EXPECT_EQ(reparsedLzls[i].content, lzls[i].content);
+    }
+}
+
+TEST_F(ClientRequest, PostPageTimeoutLeavesTheVectorsAsTheyWere)
+{
+    server.Reply("/c/f/pb/page", CannedReply{{}, {}, true, {}});
+    std::vector<PostInfo> posts(2);
+    std::vector<LzlInfo> lzls(1);
+    EXPECT_EQ(Reader().GetPosts(QStringLiteral("52"), QStringLiteral("1"), QStringLiteral("1"), posts, lzls),
+              TiebaClawer::POSTS_TIMEOUT);
+    EXPECT_EQ(posts.size(), 2u);
+    EXPECT_EQ(lzls.size(), 1u);
+}
+
+} // namespace
