@@ -9,6 +9,7 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -352,7 +353,8 @@ public:
             plain[i] = dynamic_cast<CPlainTextOption*>(options[i]);
             anyPlain = anyPlain || plain[i];
         }
-        if (!anyPlain || !SkipProlog(context.gbk) || !TakeStartTag(option_containers::NameOf(rootName)))
+        if (!anyPlain || !EndsWithRoot(rootName) || !SkipProlog(context.gbk) ||
+            !TakeStartTag(option_containers::NameOf(rootName)))
             return false;
 
         context.plainReads.assign(options.size(), {});
@@ -411,6 +413,15 @@ private:
         const char* end;
         std::string_view name;
     };
+
+    // A file cut short (the usual damage) has no end tag of its root near its
+    // end: the XML library alone then rejects it, without a plain read first.
+    bool EndsWithRoot(const QByteArray& rootName) const
+    {
+        const size_t tail = std::min<size_t>(size_t(m_end - m_begin), 64 * 1024);
+        const std::string_view end(m_end - tail, tail);
+        return end.find("</" + rootName.toStdString()) != std::string_view::npos;
+    }
 
     bool Starts(std::string_view markup) const
     {

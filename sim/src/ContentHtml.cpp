@@ -14,7 +14,7 @@ constexpr int64_t FORUM_UTC_OFFSET = 8 * 3600;
 void AppendMention(std::string& out, const std::string& name) {
     out += "<a href=\"\"  onclick=\"Stats.sendRequest('fr=tb0_forum&st_mod=pb&st_value=atlink');\" "
            "onmouseover=\"showattip(this)\" onmouseout=\"hideattip(this)\" username=\"";
-    out += PercentEncodeGbkBytes(name);
+    out += PercentEncodeGbk(name, false);
     out += "\" target=\"_blank\" class=\"at\">@";
     AppendHtml(out, name);
     out += "</a>";

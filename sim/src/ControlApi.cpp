@@ -10,6 +10,7 @@
 //        | update/file?path= | update/clear
 
 #include "ControlJson.h"
+#include "Encoding.h"
 #include "Exchange.h"
 #include "SimulatorImpl.h"
 

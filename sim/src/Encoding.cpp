@@ -174,12 +174,17 @@ std::string PercentEncode(std::string_view utf8) {
     return out;
 }
 
-std::string PercentEncodeGbkBytes(std::string_view utf8) {
+std::string PercentEncodeGbk(std::string_view utf8, bool allBytes) {
     std::string gbk = Utf8ToGbk(utf8);
     std::string out;
     out.reserve(gbk.size() * 3);
     for (char ch : gbk) {
         unsigned char c = static_cast<unsigned char>(ch);
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (plain && !allBytes) {
+            out += ch;
+            continue;
+        }
         out += '%';
         out += HEX_UPPER[c >> 4];
         out += HEX_UPPER[c & 0xF];

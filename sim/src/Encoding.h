@@ -22,8 +22,10 @@ std::string PercentDecode(std::string_view s, bool plusIsSpace);
 std::string DecodeValue(std::string_view raw, bool plusIsSpace);
 // encodeURIComponent of UTF-8 text.
 std::string PercentEncode(std::string_view utf8);
-// Every byte of the GBK form as %XX, letters and digits included.
-std::string PercentEncodeGbkBytes(std::string_view utf8);
+// The GBK form percent-encoded: every byte as %XX, letters and digits
+// included (allBytes), or only the bytes outside ASCII letters and digits
+// (as mention links carry user names).
+std::string PercentEncodeGbk(std::string_view utf8, bool allBytes);
 
 // The five characters HTML attributes and text need escaped, the apostrophe
 // as "&#039;" (the form the service's pages use).

@@ -36,7 +36,7 @@ std::string MakeServiceXml(const std::string& base, const std::string& clientSig
         {"ClientSignKey", clientSignKey},
         // The user-name page is any forum page; the client sends the keyword
         // as it stands, GBK percent-encoded.
-        {"UserNameForumKeyword", PercentEncodeGbkBytes(forumName)},
+        {"UserNameForumKeyword", PercentEncodeGbk(forumName, true)},
         {"FlashPlayerUrl", base + "/flash/install"},
         {"UpdateInfoUrl", base + UPDATE_INFO_PATH},
         {"UpdatePackageUrl", base + UPDATE_PACKAGE_PATH},

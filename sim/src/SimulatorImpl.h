@@ -71,7 +71,7 @@ public:
     mutable std::shared_mutex stateMutex;
     State state;
     Population population;
-    Journal journal;
+    forumsim::Journal journal;  // qualified: Simulator::Journal is a member function
     FaultControl faults;
     Sleeper sleeper;  // latency and held answers
     UpdateStore updates;

@@ -49,6 +49,19 @@ struct RangeCase {
     bool matches;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* out)
+{
+    *out << '"' << c.keyword.toStdString() << '"';
+}
+
+std::string RangeCaseName(const testing::TestParamInfo<RangeCase>& info)
+{
+    static const char* const kinds[] = {"Thread", "Post", "Lzl"};
+    static const char* const ranges[] = {"Title", "Preview", "PostContent", "LzlContent", "Author", "AllContent"};
+    return std::string(kinds[int(info.param.kind)]) + ranges[info.param.range] +
+           (info.param.matches ? "Matches" : "Misses") + std::to_string(info.index);
+}
+
 class KeywordRangeTest : public testing::TestWithParam<RangeCase> {};
 
 // What the user sees: the confirm dialog selects pos/length of its text,
@@ -96,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{Kind::LZL, CKeywordParam::POST_CONTENT, QStringLiteral("红包"), false},
         RangeCase{Kind::LZL, CKeywordParam::LZL_CONTENT, QStringLiteral("私信"), true},
         RangeCase{Kind::LZL, CKeywordParam::AUTHOR, QStringLiteral("小号"), true},
-        RangeCase{Kind::LZL, CKeywordParam::ALL_CONTENT, QStringLiteral("领红包"), true}));
+        RangeCase{Kind::LZL, CKeywordParam::ALL_CONTENT, QStringLiteral("领红包"), true}),
+    RangeCaseName);
 
 TEST(KeywordConditionTest, PreviewOffsetSkipsTitleAndLineBreak)
 {
@@ -114,6 +128,11 @@ struct ModeCase {
     std::shared_ptr<CKeywordParam> keyword;
     Judged expected;
 };
+
+void PrintTo(const ModeCase& c, std::ostream* out)
+{
+    *out << '"' << c.text.toStdString() << '"';
+}
 
 class KeywordModeTest : public testing::TestWithParam<ModeCase> {};
 

@@ -187,7 +187,7 @@ TEST_F(WebRequest, UnreadableAnswersAreReportedAndTheThreadListIsDumped)
 
 TEST_F(WebRequest, TimeoutsAreReportedWithoutADump)
 {
-    SetHTTPTimeLimit(300);
+    SetHTTPTimeLimit(200);
     CannedReply never;
     never.hang = true;
     server.Reply("/f", never);

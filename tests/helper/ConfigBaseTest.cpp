@@ -446,9 +446,9 @@ TEST(OptionFile, UnreadableFilesGiveEveryDefault)
 {
     QTemporaryDir folder;
     const QByteArray valid = QUORRIN_EXAMPLE;
-    QByteArray huge = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorrin>\n<Enable>0</Enable><Name>";
-    while (huge.size() < 50 * 1024 * 1024)
-        huge += "<item><value>someone</value></item>\n";
+    const QByteArray entry = "<item><value>someone</value></item>\n";
+    const QByteArray huge = UTF8_DECLARATION + "<Quorrin>\n<Enable>0</Enable><Name>" +
+                            entry.repeated(50 * 1024 * 1024 / entry.size());
     QByteArray deep = "<Quorrin><Enable>0</Enable>";
     for (int i = 0; i < 200; ++i)
         deep += "<a>";

@@ -128,6 +128,10 @@ public:
     // Load is true when the root element was found and the options were read;
     // on false every option holds its default.
     virtual bool Load(const QString& path);
+    // Load(path) and LoadFromString call this with a document in which the
+    // elements that containers of plain scalars already read from the text
+    // are empty: an override calls this base operation for the values of
+    // the options and only then adjusts them.
     virtual bool Load(const tinyxml2::XMLDocument& document);
     virtual bool LoadFromString(const char* data, size_t length);
     // Writes a temporary file beside path, flushes it to disk and renames it
@@ -146,9 +150,8 @@ protected:
 
 private:
     // Load(path) and LoadFromString: parses the text and hands it to the
-    // virtual Load(document). Containers of plain scalars read their elements
-    // from the text on the way (see OptionContainers.h); the document they
-    // then find has those elements emptied.
+    // virtual Load(document), letting the containers of plain scalars read
+    // their elements from the text on the way (see OptionContainers.h).
     bool LoadText(const char* data, size_t length);
     // Every option's UseDefault, without the hooks.
     void ResetOptions() noexcept;

@@ -127,7 +127,7 @@ public:
         const char* const last = static_cast<const char*>(stop);
         bool blankOnly = true;
         for (const char* p = first; p != last; ++p) {
-            if (*p == '&' || *p == '\0') {
+            if (*p == '&' || *p == '\r' || *p == '\0') {
                 m_position = start;
                 return false;
             }
