@@ -1,6 +1,11 @@
 # Warnings and sanitizers shared by every target of the project.
 add_library(korvane_warnings INTERFACE)
 target_compile_options(korvane_warnings INTERFACE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+# GCC 12 reports impossible overlaps inside libstdc++'s std::string operator+
+# at -O3 (GCC bug 105329); the warning says nothing about our code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(korvane_warnings INTERFACE -Wno-restrict)
+endif()
 if(KORVANE_WERROR)
   target_compile_options(korvane_warnings INTERFACE -Werror)
 endif()
