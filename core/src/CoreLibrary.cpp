@@ -9,6 +9,7 @@
 #include <core/CoreGlobals.h>
 #include <core/CoreListeners.h>
 #include <core/FloorCondition.h>
+#include <core/ImageCondition.h>
 #include <core/KeywordCondition.h>
 #include <core/LevelCondition.h>
 #include <core/Operation.h>
@@ -76,7 +77,7 @@ struct CoreLoader {
         CCondition::AddCondition(Singleton<CKeywordCondition>::GetInstance());
         CCondition::AddCondition(Singleton<CLevelCondition>::GetInstance());
         CCondition::AddCondition(Singleton<CTimeCondition>::GetInstance());
-        // The picture condition registers here, between time and floor.
+        CCondition::AddCondition(Singleton<CImageCondition>::GetInstance());
         CCondition::AddCondition(Singleton<CFloorCondition>::GetInstance());
 
         Singleton<CKVNCoreListeners>::GetInstance();

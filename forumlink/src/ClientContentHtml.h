@@ -20,7 +20,5 @@ enum class Item { Post, SubPost };
 QString Content(const rapidjson::Value* content, Item item);
 // The thread list's media block: picture and video entries of a "media" array.
 QString ThreadMedia(const rapidjson::Value* media);
-// The avatar address of a portrait key, as the web pages link it.
-QString PortraitUrl(const QString& portrait);
 
 } // namespace ClientContentHtml

@@ -3,7 +3,7 @@
 #include <forumlink/TiebaClawerClient.h>
 
 #include "ClientContentHtml.h"
-#include "ClientJson.h"
+#include "JsonReader.h"
 
 #include <forumlink/ServiceSettings.h>
 #include <forumlink/TiebaOperate.h>
@@ -12,6 +12,8 @@
 #include <QHash>
 
 #include <cstring>
+
+template class Singleton<TiebaClawerClient>;
 
 namespace {
 
@@ -30,9 +32,9 @@ class UserList {
 public:
     explicit UserList(const rapidjson::Value& page)
     {
-        if (const rapidjson::Value* users = ClientJson::ArrayMember(page, "user_list")) {
+        if (const rapidjson::Value* users = JsonReader::ArrayMember(page, "user_list")) {
             for (const rapidjson::Value& user : users->GetArray())
-                m_users.insert(ClientJson::Text(user, "id"), &user);
+                m_users.insert(JsonReader::Text(user, "id"), &user);
         }
     }
 
@@ -49,24 +51,24 @@ private:
 // The author members every item shares, read from the item's "author_id".
 void ReadAuthor(TBObject& item, const rapidjson::Value& element, const UserList& users)
 {
-    item.rawSource = ClientJson::Compact(element);
-    item.authorId = ClientJson::Text(element, "author_id");
-    item.createTime = ClientJson::Int64(element, "time");
+    item.rawSource = JsonReader::Compact(element);
+    item.authorId = JsonReader::Text(element, "author_id");
+    item.createTime = JsonReader::Int64(element, "time");
     const rapidjson::Value* user = users.Find(item.authorId);
     if (!user)
         return;
-    item.authorName = ClientJson::Text(*user, "name");
-    item.authorNameShow = ClientJson::Text(*user, "name_show");
-    item.authorPortraitUrl = ClientContentHtml::PortraitUrl(ClientJson::Text(*user, "portrait"));
+    item.authorName = JsonReader::Text(*user, "name");
+    item.authorNameShow = JsonReader::Text(*user, "name_show");
+    item.authorPortraitUrl = Service().PortraitUrl(JsonReader::Text(*user, "portrait"));
 }
 
 QString Signature(const rapidjson::Value& post)
 {
-    const rapidjson::Value* signature = ClientJson::ObjectMember(post, "signature");
-    const rapidjson::Value* content = signature ? ClientJson::ArrayMember(*signature, "content") : nullptr;
-    if (!content || content->Empty() || !ClientJson::Member((*content)[0], "text"))
+    const rapidjson::Value* signature = JsonReader::ObjectMember(post, "signature");
+    const rapidjson::Value* content = signature ? JsonReader::ArrayMember(*signature, "content") : nullptr;
+    if (!content || content->Empty() || !JsonReader::Member((*content)[0], "text"))
         return {};
-    return QStringLiteral("\r\n") + ClientJson::Text((*content)[0], "text");
+    return QStringLiteral("\r\n") + JsonReader::Text((*content)[0], "text");
 }
 
 PostInfo ReadPost(const rapidjson::Value& element, const QString& tid, const UserList& users)
@@ -74,13 +76,13 @@ PostInfo ReadPost(const rapidjson::Value& element, const QString& tid, const Use
     PostInfo post;
     ReadAuthor(post, element, users);
     post.tid = tid;
-    post.pid = ClientJson::Text(element, "id");
-    post.floor = ClientJson::Text(element, "floor");
+    post.pid = JsonReader::Text(element, "id");
+    post.floor = JsonReader::Text(element, "floor");
     const rapidjson::Value* user = users.Find(post.authorId);
-    post.levelId = user ? ClientJson::Text(*user, "level_id") : QString();
+    post.levelId = user ? JsonReader::Text(*user, "level_id") : QString();
     if (post.levelId.isEmpty())
         post.levelId = QStringLiteral("1");
-    post.content = ClientContentHtml::Content(ClientJson::Member(element, "content"), ClientContentHtml::Item::Post)
+    post.content = ClientContentHtml::Content(JsonReader::Member(element, "content"), ClientContentHtml::Item::Post)
                    + Signature(element);
     return post;
 }
@@ -88,18 +90,18 @@ PostInfo ReadPost(const rapidjson::Value& element, const QString& tid, const Use
 void ReadSubPosts(const rapidjson::Value& post, const QString& tid, const UserList& users,
                   std::vector<LzlInfo>& lzls)
 {
-    const rapidjson::Value* outer = ClientJson::ObjectMember(post, "sub_post_list");
-    const rapidjson::Value* list = outer ? ClientJson::ArrayMember(*outer, "sub_post_list") : nullptr;
+    const rapidjson::Value* outer = JsonReader::ObjectMember(post, "sub_post_list");
+    const rapidjson::Value* list = outer ? JsonReader::ArrayMember(*outer, "sub_post_list") : nullptr;
     if (!list)
         return;
-    const QString floor = ClientJson::Text(post, "floor");
+    const QString floor = JsonReader::Text(post, "floor");
     for (const rapidjson::Value& element : list->GetArray()) {
         LzlInfo lzl;
         ReadAuthor(lzl, element, users);
         lzl.tid = tid;
-        lzl.commentId = ClientJson::Text(element, "id");
+        lzl.commentId = JsonReader::Text(element, "id");
         lzl.floor = floor;
-        lzl.content = ClientContentHtml::Content(ClientJson::Member(element, "content"),
+        lzl.content = ClientContentHtml::Content(JsonReader::Member(element, "content"),
                                                  ClientContentHtml::Item::SubPost);
         lzls.push_back(std::move(lzl));
     }
@@ -129,14 +131,14 @@ TiebaClawer::GetPostsResult TiebaClawerClient::GetPosts(const QString& /*fid*/, 
     // The API reports a refused read (deleted thread, page out of range) as an
     // "error_code" other than the text "0".
     rapidjson::Document document;
-    if (!ClientJson::ParseObject(src, document))
+    if (!JsonReader::ParseObject(src, document))
         return POSTS_UNAVAILABLE;
-    const rapidjson::Value* errorCode = ClientJson::Member(document, "error_code");
+    const rapidjson::Value* errorCode = JsonReader::Member(document, "error_code");
     if (!errorCode || !errorCode->IsString() || std::strcmp(errorCode->GetString(), "0") != 0)
         return POSTS_UNAVAILABLE;
 
     const UserList users(document);
-    if (const rapidjson::Value* list = ClientJson::ArrayMember(document, "post_list")) {
+    if (const rapidjson::Value* list = JsonReader::ArrayMember(document, "post_list")) {
         posts.reserve(list->Size());
         for (const rapidjson::Value& element : list->GetArray()) {
             posts.push_back(ReadPost(element, tid, users));
@@ -147,10 +149,10 @@ TiebaClawer::GetPostsResult TiebaClawerClient::GetPosts(const QString& /*fid*/, 
     if (addition) {
         addition->pageSource = src;
         // A page without a forum id leaves the one the caller already holds.
-        const QString fid = ClientJson::Text(ClientJson::Get(document, "forum"), "id");
+        const QString fid = JsonReader::Text(JsonReader::Get(document, "forum"), "id");
         if (!fid.isEmpty())
             addition->fid = fid;
-        addition->totalPage = ClientJson::Text(ClientJson::Get(document, "page"), "total_page");
+        addition->totalPage = JsonReader::Text(JsonReader::Get(document, "page"), "total_page");
     }
     return POSTS_OK;
 }

@@ -3,7 +3,7 @@
 #include <forumlink/TiebaClawerClient.h>
 
 #include "ClientContentHtml.h"
-#include "ClientJson.h"
+#include "JsonReader.h"
 
 #include <forumlink/ServiceSettings.h>
 #include <forumlink/TiebaOperate.h>
@@ -26,28 +26,28 @@ QString ThreadListForm(const QString& forumName, int page)
 
 QString AbstractText(const rapidjson::Value& thread)
 {
-    const rapidjson::Value* abstract = ClientJson::ArrayMember(thread, "abstract");
+    const rapidjson::Value* abstract = JsonReader::ArrayMember(thread, "abstract");
     if (!abstract || abstract->Empty())
         return {};
-    return ClientJson::Text((*abstract)[0], "text");
+    return JsonReader::Text((*abstract)[0], "text");
 }
 
 ThreadInfo ReadThread(const rapidjson::Value& element)
 {
     ThreadInfo thread;
-    thread.rawSource = ClientJson::Compact(element);
-    thread.tid = ClientJson::Text(element, "tid");
-    const rapidjson::Value& author = ClientJson::Get(element, "author");
-    thread.authorName = ClientJson::Text(author, "name");
-    thread.authorNameShow = ClientJson::Text(author, "name_show");
-    thread.authorId = ClientJson::Text(author, "id");
-    thread.authorPortraitUrl = ClientContentHtml::PortraitUrl(ClientJson::Text(author, "portrait"));
-    thread.createTime = ClientJson::Int64(element, "create_time");
-    thread.replyNum = ClientJson::Text(element, "reply_num");
-    thread.title = ClientJson::Text(element, "title");
+    thread.rawSource = JsonReader::Compact(element);
+    thread.tid = JsonReader::Text(element, "tid");
+    const rapidjson::Value& author = JsonReader::Get(element, "author");
+    thread.authorName = JsonReader::Text(author, "name");
+    thread.authorNameShow = JsonReader::Text(author, "name_show");
+    thread.authorId = JsonReader::Text(author, "id");
+    thread.authorPortraitUrl = Service().PortraitUrl(JsonReader::Text(author, "portrait"));
+    thread.createTime = JsonReader::Int64(element, "create_time");
+    thread.replyNum = JsonReader::Text(element, "reply_num");
+    thread.title = JsonReader::Text(element, "title");
     thread.summary = AbstractText(element) + QStringLiteral("\r\n")
-                     + ClientContentHtml::ThreadMedia(ClientJson::Member(element, "media"));
-    thread.lastReplyer = ClientJson::Text(ClientJson::Get(element, "last_replyer"), "name");
+                     + ClientContentHtml::ThreadMedia(JsonReader::Member(element, "media"));
+    thread.lastReplyer = JsonReader::Text(JsonReader::Get(element, "last_replyer"), "name");
     return thread;
 }
 
@@ -61,14 +61,14 @@ bool TiebaClawerClient::GetThreads(const QString& forumName, const QString& igno
     threads.clear();
 
     rapidjson::Document document;
-    if (!ClientJson::ParseObject(answer, document))
+    if (!JsonReader::ParseObject(answer, document))
         return false;
     // An error answer is an object without "thread_list": an empty page, not a failure.
-    const rapidjson::Value* list = ClientJson::ArrayMember(document, "thread_list");
+    const rapidjson::Value* list = JsonReader::ArrayMember(document, "thread_list");
     if (!list)
         return true;
     for (const rapidjson::Value& element : list->GetArray()) {
-        if (ClientJson::Member(element, "tid"))
+        if (JsonReader::Member(element, "tid"))
             threads.push_back(ReadThread(element));
     }
     return true;

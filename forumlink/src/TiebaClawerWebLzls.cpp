@@ -3,7 +3,7 @@
 #include <forumlink/ServiceSettings.h>
 #include <forumlink/TiebaClawerWeb.h>
 
-#include "ClientJson.h"
+#include "JsonReader.h"
 
 #include <helper/Encoding.h>
 #include <helper/FileHelper.h>
@@ -30,23 +30,23 @@ bool ReadLzl(const rapidjson::Value& element, const rapidjson::Value* users, Lzl
 {
     if (!element.IsObject())
         return false;
-    lzl.commentId = ClientJson::Text(element, "comment_id");
+    lzl.commentId = JsonReader::Text(element, "comment_id");
     if (lzl.commentId.isEmpty())
         return false;
 
-    lzl.rawSource = ClientJson::Compact(element);
-    lzl.authorName = ClientJson::Text(element, "username");
-    lzl.authorId = ClientJson::Text(element, "user_id");
+    lzl.rawSource = JsonReader::Compact(element);
+    lzl.authorName = JsonReader::Text(element, "username");
+    lzl.authorId = JsonReader::Text(element, "user_id");
     // An author missing from the user list keeps empty display fields.
-    const rapidjson::Value* user = users ? ClientJson::Member(*users, lzl.authorId.toUtf8().constData()) : nullptr;
+    const rapidjson::Value* user = users ? JsonReader::Member(*users, lzl.authorId.toUtf8().constData()) : nullptr;
     if (user) {
-        lzl.authorNameShow = ClientJson::Text(*user, "nickname");
-        lzl.authorPortraitUrl = Service().PortraitUrl(ClientJson::Text(*user, "portrait"));
+        lzl.authorNameShow = JsonReader::Text(*user, "nickname");
+        lzl.authorPortraitUrl = Service().PortraitUrl(JsonReader::Text(*user, "portrait"));
     }
-    lzl.createTime = ClientJson::Int64(element, "now_time");
-    lzl.content = ClientJson::Text(element, "content");
-    if (ClientJson::Text(element, "ptype") == QLatin1String("1"))
-        lzl.content += TiebaClawerWeb::LzlVoicePlayerHtml(ClientJson::Text(element, "during_time").toUInt());
+    lzl.createTime = JsonReader::Int64(element, "now_time");
+    lzl.content = JsonReader::Text(element, "content");
+    if (JsonReader::Text(element, "ptype") == QLatin1String("1"))
+        lzl.content += TiebaClawerWeb::LzlVoicePlayerHtml(JsonReader::Text(element, "during_time").toUInt());
     return true;
 }
 
@@ -67,17 +67,17 @@ void TiebaClawerWeb::ParseLzls(const QString& answer, const QString& tid, const 
 {
     lzls.clear();
     rapidjson::Document root;
-    if (!ClientJson::ParseObject(answer, root))
+    if (!JsonReader::ParseObject(answer, root))
         return;
-    const rapidjson::Value& data = ClientJson::Get(root, "data");
-    const rapidjson::Value* comments = ClientJson::ObjectMember(data, "comment_list");
+    const rapidjson::Value& data = JsonReader::Get(root, "data");
+    const rapidjson::Value* comments = JsonReader::ObjectMember(data, "comment_list");
     if (!comments)
         return;
-    const rapidjson::Value* users = ClientJson::ObjectMember(data, "user_list");
+    const rapidjson::Value* users = JsonReader::ObjectMember(data, "user_list");
 
     // Each member is named by the id of the post its sub-posts hang under.
     for (const auto& postComments : comments->GetObject()) {
-        const rapidjson::Value* infos = ClientJson::ArrayMember(postComments.value, "comment_info");
+        const rapidjson::Value* infos = JsonReader::ArrayMember(postComments.value, "comment_info");
         if (!infos)
             continue;
         const QString floor = FloorOf(

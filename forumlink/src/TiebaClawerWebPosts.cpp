@@ -2,7 +2,7 @@
 
 #include <forumlink/TiebaClawerWeb.h>
 
-#include "ClientJson.h"
+#include "JsonReader.h"
 #include "TiebaClawerWebRecord.h"
 
 #include <helper/StringHelper.h>
@@ -68,8 +68,8 @@ bool ReadPost(const QString& piece, const QString& tid, PostInfo& post)
     rapidjson::Document record;
     if (!TiebaClawerWebRecord::Read(piece, record))
         return false;
-    const rapidjson::Value& author = ClientJson::Get(record, "author");
-    const rapidjson::Value& content = ClientJson::Get(record, "content");
+    const rapidjson::Value& author = JsonReader::Get(record, "author");
+    const rapidjson::Value& content = JsonReader::Get(record, "content");
     post.pid = TiebaClawerWebRecord::Id(content, "post_id");
     if (post.pid.isEmpty())
         return false;

@@ -2,6 +2,8 @@
 
 #include <forumlink/TiebaOperate.h>
 
+#include "JsonReader.h"
+
 #include <helper/FileHelper.h>
 #include <helper/HTTPHelper.h>
 #include <helper/StringHelper.h>
@@ -50,6 +52,28 @@ QStringList AccountSecrets(const QString& cookie)
     return secrets;
 }
 
+// The service's code in a moderation answer. Web forms answer a numeric "no"
+// (deletions) or "errno" (bans, blacklisting), client forms an "error_code"
+// string. A JSON answer is asked for those top-level members by name: the
+// code is then found wherever the member stands, last one included, and no
+// other member whose name merely ends the same way ("error_no", a "no"
+// inside "data") is taken for it. Anything else is cut at the markers the
+// service's answers have always been read by.
+QString ResultCode(const QString& answer)
+{
+    rapidjson::Document document;
+    if (JsonReader::ParseObject(answer, document)) {
+        for (const char* member : {"no", "errno", "error_code"}) {
+            const QString code = JsonReader::Text(document, member);
+            if (!code.isEmpty())
+                return code;
+        }
+        return {};
+    }
+    const QString code = GetStringBetween(answer, QStringLiteral("no\":"), QStringLiteral(","));
+    return code.isEmpty() ? GetStringBetween(answer, QStringLiteral("code\":\""), QStringLiteral("\"")) : code;
+}
+
 } // namespace
 
 void CTiebaOperate::Dump(const QString& answer, const QString& fileName) const
@@ -71,14 +95,7 @@ void CTiebaOperate::Dump(const QString& answer, const QString& fileName) const
 
 QString CTiebaOperate::OperationResult(const QString& answer) const
 {
-    if (answer == HTTP_TIMEOUT_TEXT) {
-        Dump(answer, QStringLiteral("operation.txt"));
-        return QStringLiteral("-65536");
-    }
-    // Web forms answer a numeric "no", client forms an "error_code" string.
-    QString code = GetStringBetween(answer, QStringLiteral("no\":"), QStringLiteral(","));
-    if (code.isEmpty())
-        code = GetStringBetween(answer, QStringLiteral("code\":\""), QStringLiteral("\""));
+    const QString code = answer == HTTP_TIMEOUT_TEXT ? QStringLiteral("-65536") : ResultCode(answer);
     if (code != QLatin1String("0"))
         Dump(answer, QStringLiteral("operation.txt"));
     return code;

@@ -54,7 +54,10 @@ CTiebaOperate::SetTiebaResult CTiebaOperate::SetTieba(const QString& name)
     static const QRegularExpression forumPattern(
         QStringLiteral(R"(id['"]:\s*['"]?(\d+)['"]?,.*?name['"]:\s*['"](.*?)['"])"));
     QString forumRecord = GetStringBetween(page, QStringLiteral("PageData.forum"), QStringLiteral("}"));
-    forumRecord.remove(QStringLiteral("\r\n"));
+    // The record spans several lines, and the pattern's "." crosses none of
+    // them. The live pages end their lines in LF alone, not CR LF.
+    forumRecord.remove(QLatin1Char('\r'));
+    forumRecord.remove(QLatin1Char('\n'));
     const QRegularExpressionMatch forum = forumPattern.match(forumRecord);
     if (!forum.hasMatch()) {
         Dump(page, QStringLiteral("forum.txt"));

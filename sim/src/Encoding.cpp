@@ -5,6 +5,7 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <cerrno>
 #include <stdexcept>
 
@@ -53,6 +54,13 @@ int HexValue(char c) {
         return c - 'A' + 10;
     return -1;
 }
+
+constexpr auto NEEDS_HTML_ESCAPE = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : std::string_view("&<>\"'"))
+        table[c] = true;
+    return table;
+}();
 
 const char HEX_UPPER[] = "0123456789ABCDEF";
 const char HEX_LOWER[] = "0123456789abcdef";
@@ -193,25 +201,44 @@ std::string PercentEncodeGbk(std::string_view utf8, bool allBytes) {
 }
 
 void AppendHtml(std::string& out, std::string_view s) {
-    for (char c : s) {
-        switch (c) {
+    // Runs without a character to escape are copied whole: this is the
+    // hottest loop of page rendering.
+    size_t pos = 0;
+    while (pos < s.size()) {
+        size_t next = pos;
+        while (next < s.size() && !NEEDS_HTML_ESCAPE[static_cast<unsigned char>(s[next])])
+            ++next;
+        out.append(s.data() + pos, next - pos);
+        if (next == s.size())
+            return;
+        switch (s[next]) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
-        case '\'': out += "&#039;"; break;
-        default: out += c;
+        default: out += "&#039;"; break;
         }
+        pos = next + 1;
     }
 }
 
 void AppendJsonAscii(std::string& out, std::string_view s) {
     size_t pos = 0;
     while (pos < s.size()) {
+        size_t run = pos;
+        while (run < s.size()) {
+            unsigned char c = static_cast<unsigned char>(s[run]);
+            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\' || c == '/')
+                break;
+            ++run;
+        }
+        out.append(s.data() + pos, run - pos);
+        pos = run;
+        if (pos == s.size())
+            return;
         char c = s[pos];
         if (static_cast<unsigned char>(c) < 0x80) {
-            if (!AppendJsonControl(out, c))
-                out += c;
+            AppendJsonControl(out, c);
             ++pos;
             continue;
         }
@@ -299,6 +326,13 @@ std::string ToHex(std::string_view bytes, bool upper) {
         out += digits[c >> 4];
         out += digits[c & 0xF];
     }
+    return out;
+}
+
+std::string Hex16(uint64_t value) {
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, value >>= 4)
+        out[static_cast<size_t>(i)] = HEX_LOWER[value & 0xF];
     return out;
 }
 

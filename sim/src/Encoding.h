@@ -4,6 +4,7 @@
 // or it would hide their faults.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,13 @@ inline void AppendJsonQuoted(std::string& out, std::string_view s) {
     out += '"';
 }
 
+// Appends the parts in order; page templates are written with it, which
+// spares the temporaries of chained "+".
+inline void Cat(std::string& out, std::initializer_list<std::string_view> parts) {
+    for (std::string_view part : parts)
+        out.append(part.data(), part.size());
+}
+
 // Decodes the next UTF-8 code point at pos and advances pos; invalid bytes
 // read as U+FFFD.
 uint32_t NextCodePoint(std::string_view s, size_t& pos);
@@ -52,6 +60,7 @@ size_t CodePointCount(std::string_view s);
 std::string CodePointPrefix(std::string_view s, size_t n);
 
 std::string ToHex(std::string_view bytes, bool upper = false);
+std::string Hex16(uint64_t value);  // 16 lower-case hex digits
 std::string Md5Hex(std::string_view bytes);  // upper-case, 32 digits
 
 }  // namespace forumsim

@@ -35,9 +35,10 @@ void ToWire(Answer& answer, httplib::Response& res) {
     res.status = answer.status;
     for (const auto& [name, value] : answer.headers)
         res.set_header(name, value);
-    if (answer.compress) {
+    if (answer.compress || answer.body.empty()) {
         // The library compresses what it is given as a whole body for
-        // clients that accept gzip.
+        // clients that accept gzip (an empty body stays empty); a provider
+        // of no bytes would be asked for them again and again.
         res.set_content(std::move(answer.body), answer.contentType);
         return;
     }
@@ -57,6 +58,7 @@ HttpServer::HttpServer(Handler handler, int threads)
     : m_handler(std::move(handler)), m_server(std::make_unique<httplib::Server>()) {
     size_t count = threads > 0 ? static_cast<size_t>(threads) : std::max<size_t>(32, 4 * std::thread::hardware_concurrency());
     m_server->new_task_queue = [count] { return new httplib::ThreadPool(count); };
+    m_server->set_tcp_nodelay(true);
     m_server->set_keep_alive_timeout(2);
     m_server->set_read_timeout(5);
     m_server->set_payload_max_length(64 * 1024 * 1024);

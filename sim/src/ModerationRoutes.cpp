@@ -73,14 +73,7 @@ Answer Simulator::Impl::ServeModeration(Request& rq, const Route& route, const F
     std::unique_lock lock(stateMutex);
     // Web forms carry the login as cookies; the client ban names it in its
     // BDUSS field.
-    if (client) {
-        rq.account = state.AccountByBduss(rq.Form("BDUSS"));
-    } else {
-        auto bduss = rq.cookies.find("BDUSS");
-        auto stoken = rq.cookies.find("STOKEN");
-        AccountData* account = bduss == rq.cookies.end() ? nullptr : state.AccountByBduss(bduss->second);
-        rq.account = account && stoken != rq.cookies.end() && stoken->second == account->stoken ? account : nullptr;
-    }
+    rq.account = client ? state.AccountByBduss(rq.Form("BDUSS")) : LoggedIn(state, rq, true);
     std::string forced = faults.TakeForcedCode();
     if (!forced.empty())
         return client ? ClientAnswer(forced, "forced code", rq.Form("un"), Now()) : WebAnswer(forced, "forced code", deletion);

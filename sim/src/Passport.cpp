@@ -53,10 +53,9 @@ Answer Simulator::Impl::ServeLogin(const Request& rq) {
     return a;
 }
 
-Answer Simulator::Impl::ServeCenter(const Request& rq) {
+Answer Simulator::Impl::ServeCenter(Request& rq) {
     std::shared_lock lock(stateMutex);
-    auto bduss = rq.cookies.find("BDUSS");
-    const AccountData* account = bduss == rq.cookies.end() ? nullptr : state.AccountByBduss(bduss->second);
+    const AccountData* account = rq.account = LoggedIn(state, rq, false);
     if (!account)
         return RedirectAnswer("/v2/?login");
     std::string out = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"UTF-8\">\n<title>帐号中心</title>\n</head>\n<body>\n"

@@ -18,12 +18,6 @@ namespace {
 constexpr int REFERENCE_WIDTH = 320;
 constexpr int REFERENCE_HEIGHT = 240;
 
-std::string Hex16(uint64_t v) {
-    char buf[17];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
-    return buf;
-}
-
 std::string Encode(const cv::Mat& image, const char* ext, int quality) {
     std::vector<uchar> bytes;
     std::vector<int> params;

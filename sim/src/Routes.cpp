@@ -22,8 +22,7 @@ bool IsPostPage(const std::string& path) {
 
 }  // namespace
 
-Route ResolveRoute(const std::string& method, const std::string& path) {
-    (void)method;
+Route ResolveRoute(const std::string& path) {
     struct Exact {
         const char* path;
         Route route;

@@ -46,6 +46,8 @@ int Simulator::Port() const { return m_impl->port; }
 std::string Simulator::BaseUrl() const { return m_impl->base; }
 
 std::string Simulator::ServiceXml() const {
+    if (m_impl->base.empty())
+        throw std::logic_error("the service settings name the port: start the simulator first");
     std::shared_lock lock(m_impl->stateMutex);
     return MakeServiceXml(m_impl->base, m_impl->options.clientSignKey, m_impl->state.forums.front().name);
 }

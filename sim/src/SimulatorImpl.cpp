@@ -7,6 +7,9 @@
 #include "HttpServer.h"
 #include "TextGen.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace forumsim {
 
 namespace {

@@ -44,7 +44,11 @@ struct Route {
     const char* name = "web.unknown";
 };
 
-Route ResolveRoute(const std::string& method, const std::string& path);
+Route ResolveRoute(const std::string& path);
+
+// The account a request's BDUSS cookie names; requests that act on the forum
+// also need its STOKEN. Null when there is none.
+AccountData* LoggedIn(State& st, const Request& rq, bool needStoken);
 
 class Simulator::Impl {
 public:
@@ -90,7 +94,7 @@ private:
     Answer ServePicture(const Request& rq, const Route& route);
     Answer ServeUpdate(const Request& rq);
     Answer ServeLogin(const Request& rq);
-    Answer ServeCenter(const Request& rq);
+    Answer ServeCenter(Request& rq);
     Answer ServeControl(Request& rq);
 
     std::unique_ptr<HttpServer> m_server;

@@ -28,8 +28,8 @@ std::string JournalBody(const Request& rq) {
     return MaskCredentials(rq.body);
 }
 
-// The user a web request's login names: BDUSS finds the account; requests
-// that act on the forum also need its STOKEN.
+}  // namespace
+
 AccountData* LoggedIn(State& st, const Request& rq, bool needStoken) {
     auto bduss = rq.cookies.find("BDUSS");
     if (bduss == rq.cookies.end())
@@ -41,10 +41,8 @@ AccountData* LoggedIn(State& st, const Request& rq, bool needStoken) {
     return stoken != rq.cookies.end() && stoken->second == account->stoken ? account : nullptr;
 }
 
-}  // namespace
-
 Answer Simulator::Impl::Serve(Request& rq, bool& held) {
-    Route route = ResolveRoute(rq.method, rq.path);
+    Route route = ResolveRoute(rq.path);
     if (route.endpoint == Endpoint::Control) {
         Answer a = ServeControl(rq);
         if (a.text)
@@ -70,10 +68,11 @@ Answer Simulator::Impl::Serve(Request& rq, bool& held) {
         if (delay > 0)
             sleeper.SleepMs(delay);
         if (faults.Unanswered(active, seq)) {
-            sleeper.SleepMs(active.holdMs);
-            held = true;
+            // Journaled at once, so that a test sees the request while it is held.
             entry.detail = "held without an answer";
             journal.Add(std::move(entry));
+            sleeper.SleepMs(active.holdMs);
+            held = true;
             return {};
         }
     }
@@ -156,76 +155,6 @@ Answer Simulator::Impl::ServeRead(Request& rq, const Route& route, uint64_t seq,
     if (ctx.malformed > 0)
         answer.detail += " malformed=" + std::to_string(ctx.malformed);
     return answer;
-}
-
-Answer Simulator::Impl::ServePicture(const Request& rq, const Route& route) {
-    const std::string& path = rq.path;
-    if (auto cached = pictures.Find(path)) {
-        bool png = path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0;
-        bool gif = path.size() > 4 && path.compare(path.size() - 4, 4, ".gif") == 0;
-        return BinaryAnswer(*cached, png ? "image/png" : gif ? "image/gif" : "image/jpeg");
-    }
-    std::string name = path.substr(path.rfind('/') + 1);
-    std::string bytes;
-    std::string type = "image/jpeg";
-    switch (route.endpoint) {
-    case Endpoint::Portrait:
-        bytes = DrawPortrait(options.seed, name);
-        break;
-    case Endpoint::Smiley:
-        if (name.size() < 5 || name.compare(name.size() - 4, 4, ".png") != 0)
-            return NotFoundAnswer();
-        bytes = DrawSmiley(name.substr(0, name.size() - 4));
-        type = "image/png";
-        break;
-    case Endpoint::Asset:
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".gif") == 0) {
-            bytes = TinyGif();
-            type = "image/gif";
-        } else if (name == "head_80.jpg") {
-            bytes = DrawDefaultHead();
-        } else if (name == "video_cover.jpg") {
-            bytes = DrawPicture(options.seed, 0, PictureData{PictureKind::Ordinary, 320, 180});
-        } else {
-            return NotFoundAnswer();
-        }
-        break;
-    case Endpoint::Video:
-        return BinaryAnswer("FWS\x0A", "application/x-shockwave-flash");
-    default: {
-        if (name == "reference.jpg") {
-            bytes = DrawReferencePicture(options.seed);
-            break;
-        }
-        std::string stem = name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
-        std::optional<uint64_t> id = PictureIdFromName(stem);
-        PictureData picture;
-        {
-            std::shared_lock lock(stateMutex);
-            if (!id || *id == 0 || *id > state.pictures.size() ||
-                (stem != PictureName(options.seed, *id, false) && stem != PictureName(options.seed, *id, true)))
-                return NotFoundAnswer();
-            picture = state.pictures[*id - 1];
-        }
-        bytes = DrawPicture(options.seed, *id, picture);
-        break;
-    }
-    }
-    auto shared = std::make_shared<const std::string>(std::move(bytes));
-    pictures.Put(path, shared);
-    Answer a = BinaryAnswer(*shared, type);
-    a.detail = name;
-    return a;
-}
-
-Answer Simulator::Impl::ServeUpdate(const Request& rq) {
-    std::optional<std::string> bytes = updates.Get(rq.path);
-    if (!bytes)
-        return NotFoundAnswer();
-    bool xml = rq.path.size() > 4 && rq.path.compare(rq.path.size() - 4, 4, ".xml") == 0;
-    Answer a = BinaryAnswer(std::move(*bytes), xml ? "text/xml" : "application/octet-stream");
-    a.detail = std::to_string(a.body.size()) + " bytes";
-    return a;
 }
 
 int64_t Simulator::Impl::Now() const {

@@ -15,9 +15,7 @@ std::string TbsFor(const PageContext& ctx) {
     if (ctx.viewer)
         return ctx.viewer->tbs;
     // Logged-out pages carry a token too; it authorises nothing.
-    char token[17];
-    std::snprintf(token, sizeof token, "%016llx", static_cast<unsigned long long>(Mix64(ctx.st.seed ^ 0x7B5)));
-    return std::string(token) + "1717214400";
+    return Hex16(Mix64(ctx.st.seed ^ 0x7B5)) + "1717214400";
 }
 
 std::string ForumNameFromQuery(const Request& rq, const char* field) {

@@ -47,19 +47,21 @@ void AppendPageData(std::string& out, const PageContext& ctx, const ForumData* f
 }
 
 void AppendUserHref(std::string& out, const UserData& user) {
-    out += "/home/main/?un=" + PercentEncode(user.name) + "&ie=utf-8&id=" + user.portrait + "&fr=frs";
+    Cat(out, {"/home/main/?un=", PercentEncode(user.name), "&ie=utf-8&id=", user.portrait, "&fr=frs"});
 }
 
 void AppendUserCardField(std::string& out, const UserData& user) {
     std::string json = "{\"un\":\"";
     AppendJsonAscii(json, user.name);
-    json += "\",\"id\":\"" + user.portrait + "\"}";
+    Cat(json, {"\",\"id\":\"", user.portrait, "\"}"});
     AppendHtml(out, json);
 }
 
 std::string ListTime(int64_t time, int64_t now) {
     // Today's times as hours and minutes, older ones as month-day.
-    return ForumTime(time, "%Y%m%d") == ForumTime(now, "%Y%m%d") ? ForumTime(time, "%H:%M") : ForumTime(time, "%m-%d");
+    constexpr int64_t DAY = 86400, OFFSET = 8 * 3600;
+    bool today = (time + OFFSET) / DAY == (now + OFFSET) / DAY;
+    return ForumTime(time, today ? "%H:%M" : "%m-%d");
 }
 
 void AppendMedia(std::string& out, PageContext& ctx, const ThreadData& thread) {
@@ -69,17 +71,17 @@ void AppendMedia(std::string& out, PageContext& ctx, const ThreadData& thread) {
     for (const Piece& piece : first.content) {
         if (piece.type == PieceType::Picture && pictures < 3) {
             ++pictures;
-            items += "<li><a rel=\"noreferrer\"  class=\"thumbnail vpic_wrap\"><img src=\"\" attr=\"";
-            items += std::to_string(piece.number % 90000 + 1000);
-            items += "\" data-original=\"" + PictureUrl(ctx.base, ctx.st.seed, piece.number, true) + "\"  bpic=\"" +
-                     PictureUrl(ctx.base, ctx.st.seed, piece.number) +
-                     "\" class=\"threadlist_pic j_m_pic \"  /></a><div class=\"threadlist_pic_highlight "
-                     "j_m_pic_light\"></div></li>";
+            Cat(items, {"<li><a rel=\"noreferrer\"  class=\"thumbnail vpic_wrap\"><img src=\"\" attr=\"",
+                        std::to_string(piece.number % 90000 + 1000), "\" data-original=\"",
+                        PictureUrl(ctx.base, ctx.st.seed, piece.number, true), "\"  bpic=\"",
+                        PictureUrl(ctx.base, ctx.st.seed, piece.number),
+                        "\" class=\"threadlist_pic j_m_pic \"  /></a><div class=\"threadlist_pic_highlight "
+                        "j_m_pic_light\"></div></li>"});
         } else if (piece.type == PieceType::Flash) {
-            items += "<li><div class=\"threadlist_video\"><img src=\"" + ctx.base +
-                     "/tb/static-pb/img/video_cover.jpg\"/><a href=\"#\" data-threadid=\"" + std::to_string(thread.id) +
-                     "\" data-forumid=\"" + std::to_string(ctx.st.forums[thread.forum].fid) +
-                     "\" data-isfive=\"0\" data-video=\"";
+            Cat(items, {"<li><div class=\"threadlist_video\"><img src=\"", ctx.base,
+                        "/tb/static-pb/img/video_cover.jpg\"/><a href=\"#\" data-threadid=\"", std::to_string(thread.id),
+                        "\" data-forumid=\"", std::to_string(ctx.st.forums[thread.forum].fid),
+                        "\" data-isfive=\"0\" data-video=\""});
             AppendHtml(items, ResolveUrl(ctx.base, piece.text));
             items += "\" data-type=\"\" data-duration=\"\" class=\"threadlist_btn_play j_m_flash\"></a></div></li>";
         }
@@ -87,19 +89,21 @@ void AppendMedia(std::string& out, PageContext& ctx, const ThreadData& thread) {
     if (items.empty())
         return;
     const std::string& nl = ctx.nl;
-    out += "            <div class=\"small_wrap j_small_wrap\">" + nl;
-    out += "                <div class=\"small_list j_small_list cleafix\">" + nl;
-    out += "                    <div class=\"small_list_gallery\">" + nl;
-    out += "                        <ul class=\"threadlist_media j_threadlist_media clearfix\" id=\"fm" +
-           std::to_string(thread.id) + "\">" + items + "</ul>" + nl;
-    out += "                    </div>" + nl + "                </div>" + nl + "            </div>";
+    Cat(out, {"            <div class=\"small_wrap j_small_wrap\">", nl,
+              "                <div class=\"small_list j_small_list cleafix\">", nl,
+              "                    <div class=\"small_list_gallery\">", nl,
+              "                        <ul class=\"threadlist_media j_threadlist_media clearfix\" id=\"fm",
+              std::to_string(thread.id), "\">", items, "</ul>", nl, "                    </div>", nl,
+              "                </div>", nl, "            </div>"});
 }
 
 void AppendEntry(std::string& out, PageContext& ctx, const ThreadData& thread, size_t position, int64_t now) {
     const State& st = ctx.st;
     const std::string& nl = ctx.nl;
     const UserData& author = st.users[thread.Author()];
-    std::string record = "{\"id\":" + std::to_string(thread.id) + ",\"author_name\":\"";
+    const std::string tid = std::to_string(thread.id);
+    const std::string replies = std::to_string(thread.ReplyNum());
+    std::string record = "{\"id\":" + tid + ",\"author_name\":\"";
     AppendJsonAscii(record, author.name);
     record += "\",\"author_nickname\":";
     if (author.nameShow == author.name) {
@@ -109,76 +113,74 @@ void AppendEntry(std::string& out, PageContext& ctx, const ThreadData& thread, s
         AppendJsonAscii(record, author.nameShow);
         record += '"';
     }
-    record += ",\"author_portrait\":\"" + author.portrait + "\",\"first_post_id\":" +
-              std::to_string(thread.posts.front().id) + ",\"reply_num\":" + std::to_string(thread.ReplyNum()) +
-              ",\"is_bakan\":null,\"vid\":\"\",\"is_good\":" + (thread.good ? "true" : "null") +
-              ",\"is_top\":" + (thread.top ? "true" : "null") +
-              ",\"is_protal\":null,\"is_membertop\":null,\"is_multi_forum\":null,\"frs_tpoint\":null}";
+    Cat(record, {",\"author_portrait\":\"", author.portrait, "\",\"first_post_id\":",
+                 std::to_string(thread.posts.front().id), ",\"reply_num\":", replies,
+                 ",\"is_bakan\":null,\"vid\":\"\",\"is_good\":", thread.good ? "true" : "null",
+                 ",\"is_top\":", thread.top ? "true" : "null",
+                 ",\"is_protal\":null,\"is_membertop\":null,\"is_multi_forum\":null,\"frs_tpoint\":null}"});
     if (ctx.CutRecord(thread.id))
         record = CutJson(record);
 
     out += thread.top ? "<li class=\" j_thread_list thread_top j_thread_list clearfix\" data-field='"
                       : "<li class=\" j_thread_list clearfix\" data-field='";
     AppendHtml(out, record);
-    out += "'  data-tid='" + std::to_string(thread.id) + "' data-thread-type=\"0\" data-floor='" +
-           std::to_string(position) + "''>" + nl;
-    out += "            <div class=\"t_con cleafix\">" + nl;
-    out += "                            <div class=\"col2_left j_threadlist_li_left\">" + nl;
-    out += "                            <span class=\"threadlist_rep_num center_text\"" + nl;
-    out += "                                title=\"回复\">" + std::to_string(thread.ReplyNum()) + "</span>" + nl;
-    out += "                                                </div>" + nl;
-    out += "                <div class=\"col2_right j_threadlist_li_right \">" + nl;
-    out += "            <div class=\"threadlist_lz clearfix\">" + nl;
-    out += "                <div class=\"threadlist_title pull_left j_th_tit \">" + nl;
+    Cat(out, {"'  data-tid='", tid, "' data-thread-type=\"0\" data-floor='", std::to_string(position), "''>", nl,
+              "            <div class=\"t_con cleafix\">", nl,
+              "                            <div class=\"col2_left j_threadlist_li_left\">", nl,
+              "                            <span class=\"threadlist_rep_num center_text\"", nl,
+              "                                title=\"回复\">", replies, "</span>", nl,
+              "                                                </div>", nl,
+              "                <div class=\"col2_right j_threadlist_li_right \">", nl,
+              "            <div class=\"threadlist_lz clearfix\">", nl,
+              "                <div class=\"threadlist_title pull_left j_th_tit \">", nl});
     if (thread.top)
         out += "    <i class=\"icon-top\" alt=\"置顶\" title=\"置顶\" ></i>";
     if (thread.good)
         out += "<i class=\"icon-good\" alt=\"精品\" title=\"精品\" ></i>";
-    out += nl + "    <a rel=\"noreferrer\" href=\"/p/" + std::to_string(thread.id) + "\" title=\"";
+    Cat(out, {nl, "    <a rel=\"noreferrer\" href=\"/p/", tid, "\" title=\""});
     AppendHtml(out, thread.title);
     out += "\" target=\"_blank\" class=\"j_th_tit \">";
     AppendHtml(out, thread.title);
-    out += "</a>" + nl + "</div><div class=\"threadlist_author pull_right\">" + nl;
-    out += "    <span class=\"tb_icon_author \"" + nl + "          title=\"主题作者: ";
+    Cat(out, {"</a>", nl, "</div><div class=\"threadlist_author pull_right\">", nl, "    <span class=\"tb_icon_author \"", nl,
+              "          title=\"主题作者: "});
     AppendHtml(out, author.nameShow);
-    out += "\"" + nl + "          data-field='{&quot;user_id&quot;:" + std::to_string(author.id) +
-           "}' ><i class=\"icon_author\"></i><span class=\"frs-author-name-wrap\"><a rel=\"noreferrer\"  data-field='";
+    Cat(out, {"\"", nl, "          data-field='{&quot;user_id&quot;:", std::to_string(author.id),
+              "}' ><i class=\"icon_author\"></i><span class=\"frs-author-name-wrap\"><a rel=\"noreferrer\"  data-field='"});
     AppendUserCardField(out, author);
     out += "' class=\"frs-author-name j_user_card \" href=\"";
     AppendUserHref(out, author);
     out += "\" target=\"_blank\">";
     AppendHtml(out, author.nameShow);
-    out += "</a></span><span class=\"icon_wrap  icon_wrap_theme1 frs_bright_icons \"></span>    </span>" + nl;
-    out += "    <span class=\"pull-right is_show_create_time\" title=\"创建时间\">" + ListTime(thread.createTime, now) +
-           "</span>" + nl + "</div>" + nl + "            </div>" + nl;
+    Cat(out, {"</a></span><span class=\"icon_wrap  icon_wrap_theme1 frs_bright_icons \"></span>    </span>", nl,
+              "    <span class=\"pull-right is_show_create_time\" title=\"创建时间\">", ListTime(thread.createTime, now),
+              "</span>", nl, "</div>", nl, "            </div>", nl});
     if (!thread.top) {
-        out += "                            <div class=\"threadlist_detail clearfix\">" + nl;
-        out += "                    <div class=\"threadlist_text pull_left\">" + nl;
-        out += "                                <div class=\"threadlist_abs threadlist_abs_onlyline \">" + nl;
-        out += "            ";
+        Cat(out, {"                            <div class=\"threadlist_detail clearfix\">", nl,
+                  "                    <div class=\"threadlist_text pull_left\">", nl,
+                  "                                <div class=\"threadlist_abs threadlist_abs_onlyline \">", nl,
+                  "            "});
         AppendHtml(out, CodePointPrefix(PlainText(thread.posts.front().content), ABSTRACT_LENGTH));
-        out += " " + nl + "        </div>" + nl + nl;
+        Cat(out, {" ", nl, "        </div>", nl, nl});
         AppendMedia(out, ctx, thread);
-        out += "                    </div>" + nl + nl;
+        Cat(out, {"                    </div>", nl, nl});
         if (thread.lastReplyer != NO_USER) {
             const UserData& replier = st.users[thread.lastReplyer];
-            out += "<div class=\"threadlist_author pull_right\">" + nl;
-            out += "        <span class=\"tb_icon_author_rely j_replyer\" title=\"最后回复人: ";
+            Cat(out, {"<div class=\"threadlist_author pull_right\">", nl,
+                      "        <span class=\"tb_icon_author_rely j_replyer\" title=\"最后回复人: "});
             AppendHtml(out, replier.name);
-            out += "\">" + nl + "            <i class=\"icon_replyer\"></i>" + nl +
-                   "            <a rel=\"noreferrer\"  data-field='";
+            Cat(out, {"\">", nl, "            <i class=\"icon_replyer\"></i>", nl, "            <a rel=\"noreferrer\"  data-field='"});
             AppendUserCardField(out, replier);
             out += "' class=\"frs-author-name j_user_card \" href=\"";
             AppendUserHref(out, replier);
             out += "\" target=\"_blank\">";
             AppendHtml(out, replier.nameShow);
-            out += "</a>        </span>" + nl;
-            out += "        <span class=\"threadlist_reply_date pull_right j_reply_data\" title=\"最后回复时间\">" + nl;
-            out += "            " + ListTime(thread.lastReplyTime, now) + "        </span>" + nl + "</div>" + nl;
+            Cat(out, {"</a>        </span>", nl,
+                      "        <span class=\"threadlist_reply_date pull_right j_reply_data\" title=\"最后回复时间\">", nl,
+                      "            ", ListTime(thread.lastReplyTime, now), "        </span>", nl, "</div>", nl});
         }
-        out += "                </div>" + nl;
+        Cat(out, {"                </div>", nl});
     }
-    out += "                                </div>" + nl + "    </div>" + nl + "</li>" + nl;
+    Cat(out, {"                                </div>", nl, "    </div>", nl, "</li>", nl});
 }
 
 void AppendPager(std::string& out, const PageContext& ctx, const ForumData& forum, size_t pn) {
@@ -211,7 +213,7 @@ Answer RenderForumPage(PageContext& ctx, const Request& rq) {
     const std::string& nl = ctx.nl;
 
     std::string out;
-    out.reserve(forum ? 96 * 1024 : 4096);
+    out.reserve(forum ? 256 * 1024 : 4096);
     AppendDocumentStart(out, ctx, forum ? forum->name + "吧-百度贴吧" : std::string("百度贴吧"));
     AppendPageData(out, ctx, forum);
     out += "</head>" + nl + "<body>" + nl;

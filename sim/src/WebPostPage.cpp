@@ -127,6 +127,18 @@ void AppendFloor(std::string& out, PageContext& ctx, const ForumData& forum, con
            "</div></div></div></div>";
 }
 
+// The page a link to a post or sub-post ("?pid=..") opens: the one showing
+// its floor; page 1 when it is not to be seen.
+int64_t PageOfPost(const State& st, const ThreadData& thread, uint64_t pid) {
+    ItemRef ref;
+    if (!st.FindPost(pid, ref) || &st.threads[ref.thread] != &thread || thread.posts[ref.post].deleted)
+        return 1;
+    int64_t live = 0;
+    for (uint32_t i = 0; i < ref.post; ++i)
+        live += thread.posts[i].deleted ? 0 : 1;
+    return live / State::FLOORS_PER_PAGE + 1;
+}
+
 }  // namespace
 
 Answer RenderPostPage(PageContext& ctx, const Request& rq, uint64_t tid) {
@@ -145,6 +157,8 @@ Answer RenderPostPage(PageContext& ctx, const Request& rq, uint64_t tid) {
     const ThreadData& thread = st.threads[t];
     const ForumData& forum = st.forums[thread.forum];
     int64_t page = std::max<int64_t>(1, ToInt(rq.Query("pn"), 1));
+    if (rq.Query("pn").empty() && !rq.Query("pid").empty())
+        page = PageOfPost(st, thread, ToUint(rq.Query("pid")));
     uint32_t totalPages = st.TotalPages(thread);
 
     std::string out;

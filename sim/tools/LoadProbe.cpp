@@ -22,7 +22,6 @@
 #include <iostream>
 #include <memory>
 #include <random>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,9 +87,16 @@ std::vector<uint64_t> ThreadIds(const std::string& url) {
     std::vector<uint64_t> ids;
     if (!res)
         return ids;
-    static const std::regex tid("\"tid\":(\\d+)");
-    for (auto it = std::sregex_iterator(res->body.begin(), res->body.end(), tid); it != std::sregex_iterator(); ++it)
-        ids.push_back(std::stoull((*it)[1]));
+    // Every "tid":<digits> member of the answer, in order.
+    const std::string key = "\"tid\":";
+    for (size_t at = res->body.find(key); at != std::string::npos; at = res->body.find(key, at)) {
+        at += key.size();
+        size_t end = at;
+        while (end < res->body.size() && res->body[end] >= '0' && res->body[end] <= '9')
+            ++end;
+        if (end > at)
+            ids.push_back(std::stoull(res->body.substr(at, end - at)));
+    }
     return ids;
 }
 

@@ -2,7 +2,7 @@
 // content elements, authors looked up in the page's user list, and the
 // sub-posts the answer embeds.
 
-#include "ClientTestSupport.h"
+#include "ForumlinkTestSupport.h"
 
 #include <forumlink/TiebaClawerClient.h>
 
@@ -12,12 +12,10 @@
 
 namespace {
 
-using ClientTest::ReadFixture;
+using ForumlinkTest::OwnPage;
 
-class ClientPostPage : public ::testing::Test {
+class ClientPostPage : public ForumlinkTest::ServiceTest {
 protected:
-    void SetUp() override { ClientTest::UseService(QStringLiteral("http://127.0.0.1:9")); }
-
     TiebaClawer::GetPostsResult Parse(const QString& source, AdditionalThreadInfo* addition = nullptr)
     {
         return TiebaClawerClient::GetInstance().GetPosts(QStringLiteral("52"), QStringLiteral("3922635509"),
@@ -76,7 +74,7 @@ const QString FIRST_LZL_CONTENT =
 
 TEST_F(ClientPostPage, RebuildsTheWebMarkupOfEveryPost)
 {
-    ASSERT_EQ(Parse(ReadFixture("post-page.json")), TiebaClawer::POSTS_OK);
+    ASSERT_EQ(Parse(OwnPage("client/post-page.json")), TiebaClawer::POSTS_OK);
 
     const struct {
         const char* pid;
@@ -101,7 +99,7 @@ TEST_F(ClientPostPage, RebuildsTheWebMarkupOfEveryPost)
 
 TEST_F(ClientPostPage, TakesAuthorsFromTheUserList)
 {
-    ASSERT_EQ(Parse(ReadFixture("post-page.json")), TiebaClawer::POSTS_OK);
+    ASSERT_EQ(Parse(OwnPage("client/post-page.json")), TiebaClawer::POSTS_OK);
 
     const struct {
         const char* pid;
@@ -139,7 +137,7 @@ TEST_F(ClientPostPage, TakesAuthorsFromTheUserList)
 
 TEST_F(ClientPostPage, ReadsTheEmbeddedSubPosts)
 {
-    ASSERT_EQ(Parse(ReadFixture("post-page.json")), TiebaClawer::POSTS_OK);
+    ASSERT_EQ(Parse(OwnPage("client/post-page.json")), TiebaClawer::POSTS_OK);
 
     ASSERT_EQ(lzls.size(), 2u);
     const LzlInfo& reply = lzls[0];
@@ -168,9 +166,28 @@ TEST_F(ClientPostPage, ReadsTheEmbeddedSubPosts)
                                                R"("content":[{"type":"0","text":"中\"引号\"\\斜杠"}]})"));
 }
 
+// A listed author without a portrait key has no avatar address rather than
+// one naming no picture; a negative voice duration shows 0 seconds.
+TEST_F(ClientPostPage, AuthorWithoutPortraitAndVoiceWithoutDuration)
+{
+    ASSERT_EQ(Parse(QStringLiteral(
+                  R"({"error_code":"0","user_list":[{"id":"1","name":"a"}],"post_list":[{"id":"10","floor":"1",)"
+                  R"("author_id":"1","content":[{"type":"10","during_time":"-5500"}],"sub_post_list":{)"
+                  R"("sub_post_list":[{"id":"11","author_id":"1","content":[{"type":"10","during_time":"-1"}]}]}}]})")),
+              TiebaClawer::POSTS_OK);
+    ASSERT_EQ(posts.size(), 1u);
+    ASSERT_EQ(lzls.size(), 1u);
+    EXPECT_EQ(posts[0].authorName, QLatin1String("a"));
+    EXPECT_TRUE(posts[0].authorPortraitUrl.isEmpty());
+    EXPECT_TRUE(lzls[0].authorPortraitUrl.isEmpty());
+    const QString noTime = QStringLiteral(R"(<span class="second">0</span>)");
+    EXPECT_TRUE(posts[0].content.contains(noTime)) << posts[0].content.toStdString();
+    EXPECT_TRUE(lzls[0].content.contains(noTime)) << lzls[0].content.toStdString();
+}
+
 TEST_F(ClientPostPage, FillsThePageRecord)
 {
-    const QString source = ReadFixture("post-page.json");
+    const QString source = OwnPage("client/post-page.json");
     AdditionalThreadInfo addition;
     ASSERT_EQ(Parse(source, &addition), TiebaClawer::POSTS_OK);
     EXPECT_EQ(addition.pageSource, source);

@@ -1,11 +1,9 @@
 // The client reader's requests against a recording server on 127.0.0.1:
 // exact forms, the signature over them, and what the answers yield.
 
-#include "ClientRecordingServer.h"
-#include "ClientTestSupport.h"
+#include "ForumlinkTestSupport.h"
 
 #include <forumlink/TiebaClawerClient.h>
-#include <helper/HTTPHelper.h>
 
 #include <gtest/gtest.h>
 
@@ -13,26 +11,12 @@
 
 namespace {
 
-using ClientTest::ReadFixture;
-using ClientTest::Sign;
+using ForumlinkTest::OwnPage;
+using ForumlinkTest::Sign;
 
-class ClientRequest : public ::testing::Test {
+class ClientRequest : public ForumlinkTest::ServerTest {
 protected:
-    void SetUp() override
-    {
-        ClientTest::UseService(server.BaseUrl());
-        m_timeLimit = GetHTTPTimeLimit();
-        // Only the timeout cases wait for it.
-        SetHTTPTimeLimit(300);
-    }
-    void TearDown() override { SetHTTPTimeLimit(m_timeLimit); }
-
     static TiebaClawerClient& Reader() { return TiebaClawerClient::GetInstance(); }
-
-    RecordingServer server;
-
-private:
-    int m_timeLimit = HTTP_DEFAULT_TIME_LIMIT_MS;
 };
 
 TEST_F(ClientRequest, ThreadListAsksForThePageOfTheOffsetWithASignedForm)
@@ -65,7 +49,7 @@ TEST_F(ClientRequest, ThreadListAsksForThePageOfTheOffsetWithASignedForm)
 
 TEST_F(ClientRequest, ThreadListBuildsTheWebListEntries)
 {
-    server.Reply("/c/f/frs/page", ReadFixture("thread-list.json").toStdString());
+    server.Reply("/c/f/frs/page", OwnPage("client/thread-list.json").toStdString());
     std::vector<ThreadInfo> threads;
     ASSERT_TRUE(Reader().GetThreads(QStringLiteral("测试"), QStringLiteral("0"), threads));
 
@@ -115,7 +99,7 @@ TEST_F(ClientRequest, ThreadListFailsOnlyWhenTheAnswerIsNoJsonObject)
     } cases[] = {
         {{"<html>502 Bad Gateway</html>", {}, false, {}}, false},
         {{R"(["thread_list"])", {}, false, {}}, false},
-        {{"", {}, true, {}}, false},   // timeout
+        {CannedReply::Hanging(), false},   // timeout
         // An error answer is an object without "thread_list": an empty page.
         {{R"({"error_code":"340001","error_msg":"吧不存在"})", {}, false, {}}, true},
     };
@@ -128,21 +112,9 @@ TEST_F(ClientRequest, ThreadListFailsOnlyWhenTheAnswerIsNoJsonObject)
     }
 }
 
-void ExpectSameObject(const TBObject& a, const TBObject& b)
-{
-    EXPECT_EQ(a.objectType, b.objectType);
-    EXPECT_EQ(a.rawSource, b.rawSource);
-    EXPECT_EQ(a.tid, b.tid);
-    EXPECT_EQ(a.authorName, b.authorName);
-    EXPECT_EQ(a.authorNameShow, b.authorNameShow);
-    EXPECT_EQ(a.authorId, b.authorId);
-    EXPECT_EQ(a.authorPortraitUrl, b.authorPortraitUrl);
-    EXPECT_EQ(a.createTime, b.createTime);
-}
-
 TEST_F(ClientRequest, PostPageIsFetchedSignedAndItsSourceParsesToTheSamePosts)
 {
-    server.Reply("/c/f/pb/page", ReadFixture("post-page.json").toStdString());
+    server.Reply("/c/f/pb/page", OwnPage("client/post-page.json").toStdString());
     std::vector<PostInfo> posts;
     std::vector<LzlInfo> lzls;
     AdditionalThreadInfo addition;
@@ -171,26 +143,13 @@ TEST_F(ClientRequest, PostPageIsFetchedSignedAndItsSourceParsesToTheSamePosts)
                                 addition.pageSource, reparsed, reparsedLzls),
               TiebaClawer::POSTS_OK);
     EXPECT_EQ(server.Requests().size(), 1u) << "the parsing form must not fetch";
-    ASSERT_EQ(reparsed.size(), posts.size());
-    for (size_t i = 0; i < posts.size(); ++i) {
-        ExpectSameObject(reparsed[i], posts[i]);
-        EXPECT_EQ(reparsed[i].pid, posts[i].pid);
-        EXPECT_EQ(reparsed[i].floor, posts[i].floor);
-        EXPECT_EQ(reparsed[i].levelId, posts[i].levelId);
-        EXPECT_EQ(reparsed[i].content, posts[i].content);
-    }
-    ASSERT_EQ(reparsedLzls.size(), lzls.size());
-    for (size_t i = 0; i < lzls.size(); ++i) {
-        ExpectSameObject(reparsedLzls[i], lzls[i]);
-        EXPECT_EQ(reparsedLzls[i].commentId, lzls[i].commentId);
-        EXPECT_EQ(reparsedLzls[i].floor, lzls[i].floor);
-        EXPECT_EQ(reparsedLzls[i].content, lzls[i].content);
-    }
+    ForumlinkTest::ExpectSameItems(reparsed, posts);
+    ForumlinkTest::ExpectSameItems(reparsedLzls, lzls);
 }
 
 TEST_F(ClientRequest, PostPageTimeoutLeavesTheVectorsAsTheyWere)
 {
-    server.Reply("/c/f/pb/page", CannedReply{{}, {}, true, {}});
+    server.Reply("/c/f/pb/page", CannedReply::Hanging());
     std::vector<PostInfo> posts(2);
     std::vector<LzlInfo> lzls(1);
     EXPECT_EQ(Reader().GetPosts(QStringLiteral("52"), QStringLiteral("1"), QStringLiteral("1"), posts, lzls),

@@ -2,45 +2,35 @@
 // answer and its words, the dump of failed answers, and the account cookie
 // kept whole when requests run on several threads.
 
-#include "ClientRecordingServer.h"
-#include "ClientTestSupport.h"
+#include "ForumlinkTestSupport.h"
 #include "OperateTestSupport.h"
 
 #include <forumlink/TiebaOperate.h>
-#include <helper/HTTPHelper.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string_view>
 #include <thread>
 
 namespace {
 
 using namespace OperateTest;
-using ClientTest::Sign;
+using ForumlinkTest::Sign;
 
 const char* const SUCCESS = R"({"no":0,"err_code":0,"error":"","data":{}})";
 
-class OperateModeration : public ClientTest::WorkingFolderTest {
+class OperateModeration : public ForumlinkTest::ServerTest {
 protected:
     void SetUp() override
     {
-        WorkingFolderTest::SetUp();
-        ClientTest::UseService(server.BaseUrl());
-        m_timeLimit = GetHTTPTimeLimit();
-        SetHTTPTimeLimit(300);
+        ServerTest::SetUp();
         server.Reply("/f", ForumPage{}.Text().toStdString());
         server.Reply("/bawu2/platform/listBawuTeamInfo",
                      TeamPage({RoleBlock(QStringLiteral("吧主"), {USER})}).toStdString());
         ASSERT_EQ(forum.SetTieba(FORUM), CTiebaOperate::FORUM_SET);
         m_forumRequests = server.Requests().size();
     }
-    void TearDown() override
-    {
-        SetHTTPTimeLimit(m_timeLimit);
-        WorkingFolderTest::TearDown();
-    }
-
     // The requests made since the forum was set.
     std::vector<RecordedRequest> Moderation() const
     {
@@ -49,14 +39,12 @@ protected:
         return requests;
     }
 
-    RecordingServer server;
     QString cookie = COOKIE;
     int banDuration = 3;
     QString banReason = QStringLiteral("广告");
     CTiebaOperate forum{cookie, banDuration, banReason};
 
 private:
-    int m_timeLimit = HTTP_DEFAULT_TIME_LIMIT_MS;
     size_t m_forumRequests = 0;
 };
 
@@ -158,6 +146,37 @@ TEST_F(OperateModeration, TheAnswerGivesTheResultCodeAndItsWords)
         if (!success && !row.reply.hang) {
             EXPECT_EQ(ReadDump("operation.txt"), QString::fromStdString(row.reply.body));
         }
+    }
+}
+
+// A JSON answer's code is its own top-level member, wherever that stands;
+// members whose names merely end the same way do not count.
+TEST_F(OperateModeration, TheCodeIsTheAnswersOwnMemberWhereverItStands)
+{
+    const struct {
+        const char* answer;
+        const char* code;
+    } cases[] = {
+        {R"({"no":0})", "0"},
+        {R"({"err_code":0,"error":"","no":0})", "0"},
+        {R"({"errmsg":"成功","errno":0})", "0"},  // bans and blacklisting answer "errno"
+        {R"({"errno":308,"errmsg":"no rights"})", "308"},
+        {R"({"error_no":4,"no":0,"error":""})", "0"},
+        {R"({"data":{"no":0,"mute_flag":0},"error_code":"12"})", "12"},
+        {R"({"data":{"vcode":"abc"},"error_code":"4011"})", "4011"},
+        {R"({"error_msg":"","error_code":"0"})", "0"},
+        {R"({"error":"no code at all"})", ""},
+        // Not JSON: the code is cut out of the text.
+        {R"(callback({"no":0,"error":""}))", "0"},
+        {R"(callback({"error_code":"12"}))", "12"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.answer);
+        QFile::remove(QStringLiteral("operation.txt"));
+        server.Reply("/f/commit/thread/delete", row.answer);
+
+        EXPECT_EQ(forum.DeleteThread(QStringLiteral("1")), QString::fromUtf8(row.code));
+        EXPECT_EQ(DumpExists("operation.txt"), std::string_view(row.code) != "0");
     }
 }
 

@@ -1,11 +1,9 @@
 // Setting a forum: each result, the requests it makes, and the dumps it leaves.
 
-#include "ClientRecordingServer.h"
-#include "ClientTestSupport.h"
+#include "ForumlinkTestSupport.h"
 #include "OperateTestSupport.h"
 
 #include <forumlink/TiebaOperate.h>
-#include <helper/HTTPHelper.h>
 
 #include <gtest/gtest.h>
 
@@ -13,35 +11,18 @@ namespace {
 
 using namespace OperateTest;
 
-class OperateSetTieba : public ClientTest::WorkingFolderTest {
+class OperateSetTieba : public ForumlinkTest::ServerTest {
 protected:
-    void SetUp() override
-    {
-        WorkingFolderTest::SetUp();
-        ClientTest::UseService(server.BaseUrl());
-        m_timeLimit = GetHTTPTimeLimit();
-        SetHTTPTimeLimit(300);
-    }
-    void TearDown() override
-    {
-        SetHTTPTimeLimit(m_timeLimit);
-        WorkingFolderTest::TearDown();
-    }
-
     void Serve(const QString& forumPage, const QString& teamPage)
     {
         server.Reply("/f", forumPage.toStdString());
         server.Reply("/bawu2/platform/listBawuTeamInfo", teamPage.toStdString());
     }
 
-    RecordingServer server;
     QString cookie = COOKIE;
     int banDuration = 1;
     QString banReason;
     CTiebaOperate forum{cookie, banDuration, banReason};
-
-private:
-    int m_timeLimit = HTTP_DEFAULT_TIME_LIMIT_MS;
 };
 
 TEST_F(OperateSetTieba, ReadsTheForumWithTheCookieAndTheModeratorListWithout)
@@ -135,6 +116,20 @@ TEST_F(OperateSetTieba, EachPageGivesItsResult)
     }
 }
 
+// A forum page the live service sent to a logged-out visitor: its lines end
+// in LF alone, and its forum record spans several of them.
+TEST_F(OperateSetTieba, TheLivePageNamesItsForumButNoUser)
+{
+    server.Reply("/f", ForumlinkTest::RealPage("threadlist-1.html").toStdString());
+
+    EXPECT_EQ(forum.SetTieba(QStringLiteral("美食")), CTiebaOperate::FORUM_NOT_LOGGED_IN);
+    EXPECT_EQ(forum.GetForumID(), QLatin1String("40"));
+    EXPECT_EQ(forum.GetForumName(), QStringLiteral("美食"));
+    EXPECT_EQ(forum.GetEncodedForumName(), QLatin1String("%E7%BE%8E%E9%A3%9F"));
+    EXPECT_TRUE(forum.GetUserName_().isEmpty());
+    EXPECT_FALSE(forum.HasSetTieba());
+}
+
 TEST_F(OperateSetTieba, AnEmptyNameIsNotFoundWithoutAnyRequest)
 {
     EXPECT_EQ(forum.SetTieba(QString()), CTiebaOperate::FORUM_NOT_FOUND);
@@ -144,12 +139,12 @@ TEST_F(OperateSetTieba, AnEmptyNameIsNotFoundWithoutAnyRequest)
 
 TEST_F(OperateSetTieba, EitherPageTimingOutIsATimeout)
 {
-    server.Reply("/f", CannedReply{{}, {}, true, {}});
+    server.Reply("/f", CannedReply::Hanging());
     EXPECT_EQ(forum.SetTieba(FORUM), CTiebaOperate::FORUM_TIMEOUT);
     EXPECT_FALSE(forum.HasSetTieba());
 
     server.Reply("/f", ForumPage{}.Text().toStdString());
-    server.Reply("/bawu2/platform/listBawuTeamInfo", CannedReply{{}, {}, true, {}});
+    server.Reply("/bawu2/platform/listBawuTeamInfo", CannedReply::Hanging());
     EXPECT_EQ(forum.SetTieba(FORUM), CTiebaOperate::FORUM_TIMEOUT);
     EXPECT_FALSE(forum.HasSetTieba());
     EXPECT_FALSE(DumpExists("forum.txt"));

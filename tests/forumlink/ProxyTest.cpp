@@ -1,13 +1,11 @@
 // The reader selector: which reader serves a call, and that every call
 // reaches it with its arguments unchanged.
 
-#include "ClientRecordingServer.h"
-#include "ClientTestSupport.h"
+#include "ForumlinkTestSupport.h"
 
 #include <forumlink/TiebaClawerClient.h>
 #include <forumlink/TiebaClawerProxy.h>
 #include <forumlink/TiebaClawerWeb.h>
-#include <helper/HTTPHelper.h>
 
 #include <gtest/gtest.h>
 
@@ -17,18 +15,12 @@
 
 namespace {
 
-class Proxy : public ClientTest::WorkingFolderTest {
+class Proxy : public ForumlinkTest::ServerTest {
 protected:
-    void SetUp() override
-    {
-        ClientTest::WorkingFolderTest::SetUp();
-        ClientTest::UseService(server.BaseUrl());
-    }
     void TearDown() override
     {
         proxy.m_interface = TiebaClawerProxy::WEB_INTERFACE;
-        CServiceSettings::GetInstance().UseDefault();
-        ClientTest::WorkingFolderTest::TearDown();
+        ServerTest::TearDown();
     }
 
     std::string LastTarget() const
@@ -38,7 +30,6 @@ protected:
     }
 
     TiebaClawerProxy& proxy = TiebaClawerProxy::GetInstance();
-    RecordingServer server;
 };
 
 TEST_F(Proxy, SelectorNamesTheReaderInstance)

@@ -2,6 +2,7 @@
 // addresses of the instances it sees through Singleton.
 
 #include <forumlink/ServiceSettings.h>
+#include <forumlink/TiebaClawerClient.h>
 #include <forumlink/TiebaClawerProxy.h>
 #include <forumlink/TiebaClawerWeb.h>
 
@@ -11,4 +12,5 @@
 
 PROBE_EXPORT void* ProbeProxyInstance() { return &TiebaClawerProxy::GetInstance(); }
 PROBE_EXPORT void* ProbeWebInstance() { return &TiebaClawerWeb::GetInstance(); }
+PROBE_EXPORT void* ProbeClientInstance() { return &TiebaClawerClient::GetInstance(); }
 PROBE_EXPORT void* ProbeServiceInstance() { return &CServiceSettings::GetInstance(); }

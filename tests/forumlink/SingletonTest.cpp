@@ -3,6 +3,7 @@
 
 #include <forumlink/ServiceSettings.h>
 #include <forumlink/Singleton.h>
+#include <forumlink/TiebaClawerClient.h>
 #include <forumlink/TiebaClawerProxy.h>
 #include <forumlink/TiebaClawerWeb.h>
 
@@ -61,6 +62,7 @@ TEST(Singleton, PluginLoadedAtRunTimeSeesTheProgramsInstances)
     } cases[] = {
         {"ProbeProxyInstance", &TiebaClawerProxy::GetInstance()},
         {"ProbeWebInstance", &TiebaClawerWeb::GetInstance()},
+        {"ProbeClientInstance", &TiebaClawerClient::GetInstance()},
         {"ProbeServiceInstance", &CServiceSettings::GetInstance()},
     };
     for (const auto& row : cases) {

@@ -1,6 +1,6 @@
 // The web sub-post reader's rules on a small hand-made answer.
 
-#include "WebTestSupport.h"
+#include "ForumlinkTestSupport.h"
 
 #include <forumlink/ServiceSettings.h>
 #include <forumlink/TiebaClawerWeb.h>
@@ -11,9 +11,7 @@
 
 namespace {
 
-using WebTest::OwnPage;
-
-const QString PORTRAIT_HOST = QStringLiteral("http://portrait.test");
+using ForumlinkTest::OwnPage;
 
 std::vector<PostInfo> PostsOfThePage()
 {
@@ -25,11 +23,7 @@ std::vector<PostInfo> PostsOfThePage()
     return posts;
 }
 
-class WebLzl : public ::testing::Test {
-protected:
-    void SetUp() override { CServiceSettings::GetInstance().m_portraitHost = PORTRAIT_HOST; }
-    void TearDown() override { CServiceSettings::GetInstance().UseDefault(); }
-};
+using WebLzl = ForumlinkTest::ServiceTest;
 
 TEST_F(WebLzl, ReadsEverySubPostUnderTheFloorItHangsFrom)
 {
@@ -53,7 +47,7 @@ TEST_F(WebLzl, ReadsEverySubPostUnderTheFloorItHangsFrom)
     };
 
     std::vector<LzlInfo> lzls;
-    TiebaClawerWeb::ParseLzls(OwnPage("totalcomment-small.json"), QStringLiteral("77"), PostsOfThePage(), lzls);
+    TiebaClawerWeb::ParseLzls(OwnPage("web/totalcomment-small.json"), QStringLiteral("77"), PostsOfThePage(), lzls);
 
     ASSERT_EQ(lzls.size(), std::size(expected));
     for (size_t i = 0; i < lzls.size(); ++i) {
@@ -83,7 +77,7 @@ TEST_F(WebLzl, ReadsEverySubPostUnderTheFloorItHangsFrom)
 TEST_F(WebLzl, VoiceSubPostEndsWithThePlayerShowingItsDuration)
 {
     std::vector<LzlInfo> lzls;
-    TiebaClawerWeb::ParseLzls(OwnPage("totalcomment-small.json"), QStringLiteral("77"), PostsOfThePage(), lzls);
+    TiebaClawerWeb::ParseLzls(OwnPage("web/totalcomment-small.json"), QStringLiteral("77"), PostsOfThePage(), lzls);
     ASSERT_GE(lzls.size(), 2u);
 
     EXPECT_EQ(lzls[1].content,

@@ -1,7 +1,7 @@
 // The web post-page reader's rules: floors, their bodies and time stamps,
 // and the page facts the scan engine needs.
 
-#include "WebTestSupport.h"
+#include "ForumlinkTestSupport.h"
 
 #include <forumlink/TiebaClawerWeb.h>
 
@@ -11,11 +11,11 @@
 
 namespace {
 
-using WebTest::OwnPage;
+using ForumlinkTest::OwnPage;
 
 class WebPostPage : public ::testing::Test {
 protected:
-    void SetUp() override { WebTest::UseForumTimeZone(); }
+    void SetUp() override { ForumlinkTest::UseForumTimeZone(); }
 
     static TiebaClawerWeb& Reader() { return TiebaClawerWeb::GetInstance(); }
 
@@ -66,7 +66,7 @@ TEST_F(WebPostPage, ReadsEveryFloorWithARecordInPageOrder)
 
     std::vector<PostInfo> posts;
     AdditionalThreadInfo addition;
-    const QString page = OwnPage("postpage-small.html");
+    const QString page = OwnPage("web/postpage-small.html");
     ASSERT_EQ(Reader().GetPosts(QStringLiteral("77"), QStringLiteral("2"), page, posts, &addition),
               TiebaClawer::POSTS_OK);
 

@@ -2,7 +2,7 @@
 // page in the Bigpipe layout, a 30-floor post page and its sub-post answer.
 // The single values below were read by hand from those files.
 
-#include "WebTestSupport.h"
+#include "ForumlinkTestSupport.h"
 
 #include <forumlink/ServiceSettings.h>
 #include <forumlink/TiebaClawerWeb.h>
@@ -15,7 +15,7 @@
 
 namespace {
 
-using WebTest::RealPage;
+using ForumlinkTest::RealPage;
 
 bool IsDecimal(const QString& text)
 {
@@ -71,18 +71,16 @@ TEST(WebRealPages, ThreadListPage)
     EXPECT_EQ(threads[49].lastReplyer, QStringLiteral("晴请情清"));
 }
 
-class WebRealPostPage : public ::testing::Test {
+class WebRealPostPage : public ForumlinkTest::ServiceTest {
 protected:
     void SetUp() override
     {
-        WebTest::UseForumTimeZone();
-        CServiceSettings::GetInstance().m_portraitHost = QStringLiteral("http://portrait.test");
+        ServiceTest::SetUp();
+        ForumlinkTest::UseForumTimeZone();
         ASSERT_EQ(TiebaClawerWeb::GetInstance().GetPosts(QStringLiteral("3922635509"), QStringLiteral("1"),
                                                          RealPage("postpage-1.html"), posts, &addition),
                   TiebaClawer::POSTS_OK);
     }
-    void TearDown() override { CServiceSettings::GetInstance().UseDefault(); }
-
     std::vector<PostInfo> posts;
     AdditionalThreadInfo addition;
 };

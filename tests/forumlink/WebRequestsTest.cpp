@@ -1,12 +1,9 @@
 // The web reader's requests against a recording server on 127.0.0.1: the
 // exact paths and queries, what the answers yield, and the diagnostic dumps.
 
-#include "ClientRecordingServer.h"
-#include "ClientTestSupport.h"
-#include "WebTestSupport.h"
+#include "ForumlinkTestSupport.h"
 
 #include <forumlink/TiebaClawerWeb.h>
-#include <helper/HTTPHelper.h>
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -18,25 +15,14 @@
 
 namespace {
 
-using WebTest::RealPage;
+using ForumlinkTest::RealPage;
 
 const std::string TID = "3922635509";
 
-class WebRequest : public ClientTest::WorkingFolderTest {
+// The real pages are large; only the timeout cases wait for the time limit.
+class WebRequest : public ForumlinkTest::ServerTest {
 protected:
-    void SetUp() override
-    {
-        ClientTest::WorkingFolderTest::SetUp();
-        ClientTest::UseService(server.BaseUrl());
-        m_timeLimit = GetHTTPTimeLimit();
-        SetHTTPTimeLimit(5000);
-    }
-    void TearDown() override
-    {
-        SetHTTPTimeLimit(m_timeLimit);
-        CServiceSettings::GetInstance().UseDefault();
-        ClientTest::WorkingFolderTest::TearDown();
-    }
+    WebRequest() : ServerTest(5000) {}
 
     static TiebaClawerWeb& Reader() { return TiebaClawerWeb::GetInstance(); }
 
@@ -57,10 +43,6 @@ protected:
         return targets;
     }
 
-    RecordingServer server;
-
-private:
-    int m_timeLimit = HTTP_DEFAULT_TIME_LIMIT_MS;
 };
 
 TEST_F(WebRequest, ThreadListOfTheForumAtTheOffset)
@@ -125,8 +107,8 @@ TEST_F(WebRequest, ParsingTheReturnedPageSourceYieldsTheSamePostsWithoutFetching
                                 addition.pageSource, parsed, parsedLzls),
               TiebaClawer::POSTS_OK);
 
-    WebTest::ExpectSamePosts(parsed, fetched);
-    EXPECT_EQ(parsedLzls.size(), fetchedLzls.size());
+    ForumlinkTest::ExpectSameItems(parsed, fetched);
+    ForumlinkTest::ExpectSameItems(parsedLzls, fetchedLzls);
     // Only the sub-posts are fetched again.
     const std::vector<std::string> targets = Targets();
     ASSERT_EQ(targets.size(), requestsBefore + 1);
@@ -188,10 +170,8 @@ TEST_F(WebRequest, UnreadableAnswersAreReportedAndTheThreadListIsDumped)
 TEST_F(WebRequest, TimeoutsAreReportedWithoutADump)
 {
     SetHTTPTimeLimit(200);
-    CannedReply never;
-    never.hang = true;
-    server.Reply("/f", never);
-    server.Reply("/p/5", never);
+    server.Reply("/f", CannedReply::Hanging());
+    server.Reply("/p/5", CannedReply::Hanging());
 
     std::vector<ThreadInfo> threads;
     EXPECT_FALSE(Reader().GetThreads(QStringLiteral("测试"), QStringLiteral("0"), threads));

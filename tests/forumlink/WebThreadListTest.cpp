@@ -1,7 +1,7 @@
 // The web thread-list reader's rules, on a small hand-made page in the
 // service's Bigpipe layout (the list sits inside an HTML comment).
 
-#include "WebTestSupport.h"
+#include "ForumlinkTestSupport.h"
 
 #include <forumlink/TiebaClawerWeb.h>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-using WebTest::OwnPage;
+using ForumlinkTest::OwnPage;
 
 struct ExpectedThread {
     const char* tid;
@@ -40,7 +40,7 @@ TEST(WebThreadList, ReadsEveryEntryWithARecordInPageOrder)
     };
 
     std::vector<ThreadInfo> threads;
-    ASSERT_TRUE(TiebaClawerWeb::ParseThreadList(OwnPage("threadlist-small.html"), threads));
+    ASSERT_TRUE(TiebaClawerWeb::ParseThreadList(OwnPage("web/threadlist-small.html"), threads));
 
     ASSERT_EQ(threads.size(), std::size(expected));
     for (size_t i = 0; i < threads.size(); ++i) {
@@ -66,7 +66,7 @@ TEST(WebThreadList, ReadsEveryEntryWithARecordInPageOrder)
 
 TEST(WebThreadList, LastEntryWithoutThePagerAfterItIsLeftOut)
 {
-    QString page = OwnPage("threadlist-small.html");
+    QString page = OwnPage("web/threadlist-small.html");
     page.replace(QStringLiteral("<div class=\"thread_list_bottom"), QStringLiteral("<div class=\"list_end"));
 
     std::vector<ThreadInfo> threads;

@@ -18,7 +18,7 @@ std::string Code(const Reply& reply) {
     return code.empty() ? Between(reply.body, "code\":\"", "\"") : code;
 }
 
-class ModerationTest : public ::testing::Test {
+class SimModerationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SimulatorOptions options = SmallForum();
@@ -78,7 +78,7 @@ protected:
     std::vector<ThreadRecord> plainThreads;
 };
 
-TEST_F(ModerationTest, LoginTokenAndRoleDecideTheCode) {
+TEST_F(SimModerationTest, LoginTokenAndRoleDecideTheCode) {
     AccountRecord chief = sim->Account(Role::Chief);
     AccountRecord junior = sim->Account(Role::Junior);
     AccountRecord voice = sim->Account(Role::VoiceEditor);
@@ -136,7 +136,7 @@ TEST_F(ModerationTest, LoginTokenAndRoleDecideTheCode) {
     EXPECT_EQ(left.back().pid, d.pid);
 }
 
-TEST_F(ModerationTest, DeletionsChangeEveryLaterAnswer) {
+TEST_F(SimModerationTest, DeletionsChangeEveryLaterAnswer) {
     AccountRecord chief = sim->Account(Role::Chief);
     const ThreadRecord thread = plainThreads.front();
     std::vector<PostRecord> posts = sim->Posts(thread.tid);
@@ -181,7 +181,7 @@ TEST_F(ModerationTest, DeletionsChangeEveryLaterAnswer) {
     EXPECT_EQ(Code(client->Post("/f/commit/thread/delete", DeleteThreadForm(chief, rules.tid), chief.Cookie())), "872");
 }
 
-TEST_F(ModerationTest, DeletingFasterThanTheRateAsksForACaptcha) {
+TEST_F(SimModerationTest, DeletingFasterThanTheRateAsksForACaptcha) {
     FaultSettings faults;
     faults.minDeleteIntervalMs = 2000;
     sim->SetFaults(faults);
@@ -195,7 +195,7 @@ TEST_F(ModerationTest, DeletingFasterThanTheRateAsksForACaptcha) {
     EXPECT_EQ(DeletePost(chief, second), "0");
 }
 
-TEST_F(ModerationTest, AForcedCodeAnswersTheNextRequestsAndChangesNothing) {
+TEST_F(SimModerationTest, AForcedCodeAnswersTheNextRequestsAndChangesNothing) {
     FaultSettings faults;
     faults.forcedModerationCode = "11";
     faults.forcedModerationCount = 2;
@@ -208,7 +208,7 @@ TEST_F(ModerationTest, AForcedCodeAnswersTheNextRequestsAndChangesNothing) {
     EXPECT_EQ(DeletePost(chief, target), "0");
 }
 
-TEST_F(ModerationTest, ClientBanChecksItsSignatureAndRole) {
+TEST_F(SimModerationTest, ClientBanChecksItsSignatureAndRole) {
     AccountRecord chief = sim->Account(Role::Chief);
     AccountRecord junior = sim->Account(Role::Junior);
     PostRecord target = sim->Posts(plainThreads[0].tid).back();

@@ -41,7 +41,7 @@ std::string FloorBody(const std::string& piece) {
     return body;
 }
 
-class WebPagesTest : public ::testing::Test {
+class SimWebPagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         sim = std::make_unique<Simulator>(SmallForum());
@@ -61,7 +61,7 @@ protected:
     AccountRecord chief;
 };
 
-TEST_F(WebPagesTest, ForumPageListsThreadsInBigpipeCommentInListOrder) {
+TEST_F(SimWebPagesTest, ForumPageListsThreadsInBigpipeCommentInListOrder) {
     std::vector<ThreadRecord> threads = sim->Threads();
     for (size_t pn : {size_t{0}, size_t{50}}) {
         Reply reply = client->Get(ForumPath(FORUM, pn), chief.Cookie());
@@ -96,7 +96,7 @@ TEST_F(WebPagesTest, ForumPageListsThreadsInBigpipeCommentInListOrder) {
     }
 }
 
-TEST_F(WebPagesTest, ForumPageDataNamesForumLoginAndToken) {
+TEST_F(SimWebPagesTest, ForumPageDataNamesForumLoginAndToken) {
     const std::regex forumRecord("id['\"]:\\s*['\"]?(\\d+)['\"]?,.*?name['\"]:\\s*['\"](.*?)['\"]");
     const std::regex userName("name['\"]:\\s*['\"](.*?)['\"]");
     const std::regex tbs("tbs['\"]:\\s*['\"](.*?)['\"]");
@@ -126,7 +126,7 @@ TEST_F(WebPagesTest, ForumPageDataNamesForumLoginAndToken) {
     EXPECT_NE(missing.find("\\u68ee\\u6797"), std::string::npos);  // 森林守望者
 }
 
-TEST_F(WebPagesTest, PostPagesShowThirtyLiveFloorsWithRecordsBodiesAndFloorLines) {
+TEST_F(SimWebPagesTest, PostPagesShowThirtyLiveFloorsWithRecordsBodiesAndFloorLines) {
     ThreadRecord thread = TallThread();
     std::vector<PostRecord> posts = sim->Posts(thread.tid);
     std::string fid = std::to_string(thread.fid);
@@ -160,6 +160,11 @@ TEST_F(WebPagesTest, PostPagesShowThirtyLiveFloorsWithRecordsBodiesAndFloorLines
             }
         }
     }
+    // A link to a post opens the page that shows it.
+    std::string linked = client->Get("/p/" + std::to_string(thread.tid) + "?pid=" + std::to_string(posts[44].pid)).body;
+    EXPECT_EQ(Between(linked, "\"cur_page\":", ","), "2");
+    EXPECT_NE(linked.find("post_content_" + std::to_string(posts[44].pid)), std::string::npos);
+
     Reply beyond = client->Get("/p/" + std::to_string(thread.tid) + "?pn=" + std::to_string(thread.totalPages + 1));
     EXPECT_EQ(beyond.status, 200);
     EXPECT_TRUE(PostPieces(beyond.body).empty());
@@ -168,7 +173,7 @@ TEST_F(WebPagesTest, PostPagesShowThirtyLiveFloorsWithRecordsBodiesAndFloorLines
     EXPECT_TRUE(PostPieces(missing.body).empty());
 }
 
-TEST_F(WebPagesTest, TotalCommentKeysSubPostsByPostAndAuthorsById) {
+TEST_F(SimWebPagesTest, TotalCommentKeysSubPostsByPostAndAuthorsById) {
     ThreadRecord thread = TallThread();
     std::vector<PostRecord> posts = sim->Posts(thread.tid);
     std::string answer = client->Get("/p/totalComment?t=1717214400&tid=" + std::to_string(thread.tid) + "&fid=" +
@@ -212,7 +217,7 @@ TEST_F(WebPagesTest, TotalCommentKeysSubPostsByPostAndAuthorsById) {
     EXPECT_FALSE(doc["data"]["comment_list"].IsObject());
 }
 
-TEST_F(WebPagesTest, UserSearchFindsTheUsersNewestPostFirst) {
+TEST_F(SimWebPagesTest, UserSearchFindsTheUsersNewestPostFirst) {
     ThreadRecord thread = TallThread();
     PostRecord someone = sim->Posts(thread.tid)[5];
     // The newest live post or sub-post of that user in the forum.
@@ -241,7 +246,7 @@ TEST_F(WebPagesTest, UserSearchFindsTheUsersNewestPostFirst) {
     EXPECT_EQ(nobody.find("<div class=\"s_post\">"), std::string::npos);
 }
 
-TEST_F(WebPagesTest, ModeratorListAcceptsExactlyTheModeratorRoles) {
+TEST_F(SimWebPagesTest, ModeratorListAcceptsExactlyTheModeratorRoles) {
     std::string page = client->Get("/bawu2/platform/listBawuTeamInfo?word=" + Encode(FORUM) + "&ie=utf-8").body;
     // The forum context's check: a role block that names the account.
     auto accepted = [&](const std::string& user) {
@@ -261,7 +266,7 @@ TEST_F(WebPagesTest, ModeratorListAcceptsExactlyTheModeratorRoles) {
         EXPECT_EQ(accepted(sim->Account(role).userName), expected) << RoleName(role);
 }
 
-TEST_F(WebPagesTest, MemberListShowsRowsToTheChiefModeratorOnly) {
+TEST_F(SimWebPagesTest, MemberListShowsRowsToTheChiefModeratorOnly) {
     std::string path = "/bawu2/platform/listMember?ie=utf-8&word=" + Encode(FORUM) + "&pn=2";
     std::string page = client->Get(path, chief.Cookie()).body;
     std::vector<std::string> rows = Split(page, "<tr><td class=\"left_cell\">");
@@ -278,7 +283,7 @@ TEST_F(WebPagesTest, MemberListShowsRowsToTheChiefModeratorOnly) {
     EXPECT_EQ(junior.find("<tr><td class=\"left_cell\">"), std::string::npos);
 }
 
-TEST_F(WebPagesTest, PageEncodingLineBreaksAndCompressionFollowTheSettings) {
+TEST_F(SimWebPagesTest, PageEncodingLineBreaksAndCompressionFollowTheSettings) {
     std::string utf8 = client->Get(ForumPath(FORUM)).body;
     EXPECT_NE(utf8.find("\r\n"), std::string::npos);
 

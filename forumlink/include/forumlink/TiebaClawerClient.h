@@ -24,3 +24,5 @@ private:
     TiebaClawerClient() = default;
     ~TiebaClawerClient() override = default;
 };
+
+extern template class Singleton<TiebaClawerClient>;

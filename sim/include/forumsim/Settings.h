@@ -56,7 +56,7 @@ struct SimulatorOptions {
     FaultSettings faults;
     double trafficPerMinute = 0.0;  // generated posts per minute
     double trafficSpamShare = 0.25;
-    size_t journalCapacity = 200000;  // older entries are dropped
+    size_t journalCapacity = 100000;  // older entries are dropped
     int serverThreads = 0;            // 0: a default sized to the machine
     int memberPageSize = 20;
     // Threads with more replies than this cannot be deleted ("871"); 0: no limit.

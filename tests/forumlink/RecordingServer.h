@@ -29,6 +29,9 @@ struct CannedReply {
     std::string setCookie;   // one Set-Cookie header value, or none when empty
     bool hang = false;       // never answer (until the server stops): the client times out
     std::chrono::milliseconds delay{0};
+
+    // A reply that never comes.
+    static CannedReply Hanging() { return CannedReply{{}, {}, true, {}}; }
 };
 
 class RecordingServer {

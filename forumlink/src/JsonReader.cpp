@@ -1,9 +1,9 @@
-#include "ClientJson.h"
+#include "JsonReader.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-namespace ClientJson {
+namespace JsonReader {
 
 bool ParseObject(const QString& text, rapidjson::Document& document)
 {
@@ -66,4 +66,4 @@ QString Compact(const rapidjson::Value& value)
     return QString::fromUtf8(buffer.GetString(), static_cast<qsizetype>(buffer.GetSize()));
 }
 
-} // namespace ClientJson
+} // namespace JsonReader

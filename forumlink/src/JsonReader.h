@@ -1,10 +1,12 @@
 #pragma once
-// Reading the client API's JSON answers. The API sends ids, counts, times
-// and types as JSON strings; these readers take them as text and treat an
-// absent member (or a value of another kind) as empty text, so that no
-// answer can make a reader stumble over a missing field.
+// Lenient reading of the service's JSON answers: the client API's pages, the
+// web pages' sub-post answers and data records, and the moderation answers.
+// The service writes ids, counts, times and types as JSON strings in some
+// answers and as numbers in others; these readers take either as text, and
+// treat an absent member (or a value of another kind) as empty text, so that
+// no answer can make a reader stumble over a missing field.
 //
-// Internal to Forumlink: only the client reader and its content builder use it.
+// Internal to Forumlink.
 
 #include <rapidjson/document.h>
 
@@ -12,7 +14,7 @@
 
 #include <cstdint>
 
-namespace ClientJson {
+namespace JsonReader {
 
 // Parses text; true when it is a JSON object.
 bool ParseObject(const QString& text, rapidjson::Document& document);
@@ -36,4 +38,4 @@ int64_t Int64(const rapidjson::Value& value, const char* name);
 // document order, only quotes, backslashes and control characters escaped).
 QString Compact(const rapidjson::Value& value);
 
-} // namespace ClientJson
+} // namespace JsonReader

@@ -1,0 +1,35 @@
+#include <base/CookieConfig.h>
+
+#include <base/CookieProtection.h>
+
+void CSealedTextOption::Read(const tinyxml2::XMLElement& parent)
+{
+    const OpenedCookie opened = OpenCookie(ReadChildOption<QString>(parent, m_name));
+    m_value = opened.cookie;
+    m_unopenable = opened.kind == OpenedCookie::UNOPENABLE;
+}
+
+void CSealedTextOption::UseDefault()
+{
+    COptionTBase<QString>::UseDefault();
+    m_unopenable = false;
+}
+
+void CSealedTextOption::Write(tinyxml2::XMLElement& parent) const
+{
+    if (const std::optional<QString> sealed = ProtectCookie(m_value))
+        WriteChildOption<QString>(parent, m_name, *sealed);
+}
+
+CCookieConfig::CCookieConfig() : CConfigBase("Cookie"), m_cookie("Cookie")
+{
+    m_options = {&m_cookie};
+    m_cookie.UseDefault();
+}
+
+bool CCookieConfig::Save(const QString& path) const
+{
+    if (!m_cookie->isEmpty() && !PrepareCookieKey())
+        return false;
+    return CConfigBase::Save(path);
+}

@@ -1,0 +1,6 @@
+#pragma once
+// demo: korvane-cli moderating forumsim, with nothing to set up.
+
+#include "Commands.h"
+
+Command DemoCommand();

@@ -1,0 +1,14 @@
+#pragma once
+// The demo's plan: rules that catch what forumsim seeds and posts as spam,
+// written from the spam profile it publishes, and options that keep the demo
+// brisk.
+
+#include <QString>
+
+#include <forumsim/Records.h>
+
+class CPlan;
+
+// referencePicture: the file of the picture the picture spam shows; no
+// picture rule when it is empty.
+void MakeDemoPlan(CPlan& plan, const forumsim::SpamProfile& spam, const QString& referencePicture);

@@ -1,0 +1,8 @@
+# The picture condition and the picture cache.
+target_sources(KorvaneCore PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/src/ImageUrls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/ImageCache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/ImageCompare.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/ImageCondition.cpp)
+# The condition's header holds an OpenCV matrix.
+target_link_libraries(KorvaneCore PUBLIC OpenCV::Korvane)

@@ -1,0 +1,74 @@
+#pragma once
+// The pictures an item shows, and the one cache of downloaded pictures that
+// the picture condition and the windows that show pictures share.
+
+#include <forumlink/Singleton.h>
+#include <forumlink/TBObject.h>
+
+#include <QString>
+
+#include <opencv2/core/mat.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Appends the picture addresses of an item in the order it shows them, and
+// never clears urls. A thread lists the "bpic" attribute of every picture tag
+// of its summary; a post or sub-post the "src" of every tag of the class
+// "BDE_Image" (post pictures) or "j_user_sign" (signature pictures) of its
+// content, tags of other classes left out. The author's portrait, when the
+// item has one, comes last. A tag that spans lines is not found.
+void GetImageUrls(const TBObject& object, std::vector<QString>& urls);
+
+// Downloaded pictures, one file per address, named by GetImageName. A file is
+// kept as downloaded, whatever its format, until the cleaning thread empties
+// the folder (every 30 minutes), so a picture is downloaded at most once per
+// address and cleaning period. Any number of threads may call GetImage at
+// once: a file is written under a temporary name and renamed into place, so
+// no reader ever decodes half a file.
+class CImageCache : public Singleton<CImageCache> {
+    friend class Singleton<CImageCache>;
+
+public:
+    // The process-wide cache lives in this folder of the working directory.
+    static const QString CACHE_PATH;  // "ImageCache/"
+    static constexpr std::chrono::milliseconds CLEAN_PERIOD = std::chrono::minutes(30);
+
+    // A cache of its own in folder (with or without the trailing "/"),
+    // emptied every cleanPeriod; the process-wide instance is
+    // CImageCache(CACHE_PATH, CLEAN_PERIOD).
+    CImageCache(const QString& folder, std::chrono::milliseconds cleanPeriod);
+    // Stops the cleaning thread at once and joins it.
+    ~CImageCache() override;
+
+    // The picture at url, decoded as 8-bit BGR; img is emptied first. The
+    // cached file when there is one (undecodable bytes stay undecodable until
+    // the next cleaning), otherwise a download without a cookie. False when
+    // the download fails or brings nothing, when the bytes do not decode, and
+    // for an address without a file name (its file would be shared by every
+    // such address).
+    bool GetImage(const QString& url, cv::Mat& img);
+
+    // The folder, ending in "/".
+    const QString& Folder() const { return m_folder; }
+
+private:
+    CImageCache();
+
+    void CleanThread();
+    void CleanFolder() const;
+    void Store(const QString& path, const QByteArray& bytes) const;
+
+    const QString m_folder;
+    const std::chrono::milliseconds m_cleanPeriod;
+    std::mutex m_stopLock;
+    std::condition_variable m_stopSignal;
+    bool m_stopFlag = false;  // guarded by m_stopLock
+    std::thread m_cleanThread;
+};
+
+// One cache for the whole process, plug-ins included.
+extern template class Singleton<CImageCache>;

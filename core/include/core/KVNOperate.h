@@ -1,0 +1,98 @@
+#pragma once
+// The operation engine: carries out what the scan flagged. A confirmation
+// thread asks the listeners of g_comfirmEvent (the confirm dialog) when the
+// user must decide; an operation thread bans, blacklists and deletes through
+// g_pTiebaOperate, one request after another, with a pause after each
+// successful deletion. Every step is framed by its pre and post events and
+// every result goes to the log, failures with a retry link.
+
+#include <core/BlockingQueue.h>
+#include <core/Operation.h>
+
+#include <forumlink/Singleton.h>
+#include <forumlink/TBObject.h>
+
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class CKVNOperate : public Singleton<CKVNOperate> {
+    friend class Singleton<CKVNOperate>;
+
+public:
+    // Into the confirmation queue when the plan's Confirm option or the
+    // operation's forceToConfirm asks for it, else straight to the
+    // operation queue. The scan hands every new illegal item in here.
+    void AddConfirm(Operation&& op);
+    // Into the operation queue, without confirmation.
+    void AddOperation(Operation&& op);
+
+    using Pauser = std::function<void(std::chrono::milliseconds)>;
+
+protected:
+    // Starts the operation thread, then the confirmation thread. Protected
+    // so that tests can run engines of their own beside the instance.
+    CKVNOperate();
+    // Stops both queues (whatever they still hold is dropped unperformed)
+    // and joins the threads. An operation in progress is finished, but its
+    // pause after a deletion is cut short: nothing is left to pace.
+    ~CKVNOperate() override;
+
+    // How the operation thread spends the pause after a deletion; empty
+    // restores the default, which sleeps until the time is up or the engine
+    // is destroyed. Tests record the pauses instead of waiting them out.
+    void SetPauser(Pauser pauser);
+
+private:
+    void ConfirmThread();
+    void OperateThread();
+    void Operate(const Operation& op);
+    void Ban(const Operation& op);
+    void Defriend(const Operation& op);
+    void Delete(const Operation& op);
+    // The post id a ban names: empty when it cannot be had.
+    QString BanPostId(const TBObject& object) const;
+    void Pause(std::chrono::milliseconds duration);
+
+    BlockingQueue<Operation> m_confirmQueue;
+    BlockingQueue<Operation> m_operateQueue;
+
+    std::mutex m_pauseLock;
+    std::condition_variable m_pauseCond;
+    bool m_destroying = false;
+    Pauser m_pauser;
+
+    // Last: they start once everything above exists.
+    std::unique_ptr<std::thread> m_operateThread;
+    std::unique_ptr<std::thread> m_confirmThread;
+};
+
+// One instance for the whole process, plug-ins included.
+extern template class Singleton<CKVNOperate>;
+
+// Pieces of the log lines the engines write about an item.
+
+// The opening of every line about an item: an anchor to the thread's page on
+// the web host whose text is the escaped title. The caller closes it: the
+// item tail below starts with "</a>".
+QString ThreadLinkHtml(const QString& tid, const QString& title);
+// "</a>" for a thread, "</a> 12楼" for a post, "</a> 12楼回复" for a sub-post.
+QString ItemTailHtml(const TBObject& object);
+// An anchor running command ("dp:123,456" and the like) when clicked, with
+// the text "重试". The command is attribute-escaped: names and ids come from
+// the service and must not be able to end the attribute or the anchor.
+QString RetryLinkHtml(const QString& command);
+// The author as the log names it: the escaped display name.
+QString AuthorHtml(const TBObject& object);
+// One entry to g_pLog; nothing while the application has set no log.
+void CoreLog(const QString& html);
+
+// The cache's key of an id the forum objects carry as decimal text; 0 for
+// text that is no number.
+int64_t ItemIdValue(const QString& id);

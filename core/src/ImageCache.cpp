@@ -1,0 +1,106 @@
+#include <core/ImageCache.h>
+
+#include <helper/FileHelper.h>
+#include <helper/HTTPHelper.h>
+#include <helper/ImageHelper.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+QString WithTrailingSlash(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// An address whose last segment is empty ("http://host/?id=1") gets the bare
+// name ".jpg", which every such address would share.
+bool NamesOnePicture(const QString& fileName)
+{
+    return fileName.compare(QLatin1String(".jpg"), Qt::CaseInsensitive) != 0;
+}
+
+bool Decode(const QByteArray& bytes, cv::Mat& img)
+{
+    return ReadImage(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), img);
+}
+
+}  // namespace
+
+const QString CImageCache::CACHE_PATH = QStringLiteral("ImageCache/");
+
+CImageCache::CImageCache() : CImageCache(CACHE_PATH, CLEAN_PERIOD) {}
+
+CImageCache::CImageCache(const QString& folder, std::chrono::milliseconds cleanPeriod)
+    : m_folder(WithTrailingSlash(folder)), m_cleanPeriod(cleanPeriod)
+{
+    m_cleanThread = std::thread(&CImageCache::CleanThread, this);
+}
+
+CImageCache::~CImageCache()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_stopLock);
+        m_stopFlag = true;
+    }
+    m_stopSignal.notify_all();
+    m_cleanThread.join();
+}
+
+bool CImageCache::GetImage(const QString& url, cv::Mat& img)
+{
+    img.release();
+    const QString name = GetImageName(url);
+    if (!NamesOnePicture(name))
+        return false;
+    const QString path = m_folder + name;
+
+    // Opening instead of testing for the file first: the cleaning may delete
+    // it in between, and an open file stays readable to its end.
+    QFile cached(path);
+    if (cached.open(QIODevice::ReadOnly))
+        return Decode(cached.readAll(), img);
+
+    QByteArray bytes;
+    // A connection that fails answers REQUEST_OK with no body; caching that
+    // would hide the picture until the next cleaning.
+    if (HTTPGetRaw(url, &bytes) != REQUEST_OK || bytes.isEmpty())
+        return false;
+    Store(path, bytes);
+    return Decode(bytes, img);
+}
+
+void CImageCache::Store(const QString& path, const QByteArray& bytes) const
+{
+    if (!CreateDir(m_folder))
+        return;
+    // A file that cannot be written costs a download next time, nothing more.
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+        file.commit();
+}
+
+void CImageCache::CleanThread()
+{
+    std::unique_lock<std::mutex> lock(m_stopLock);
+    while (!m_stopSignal.wait_for(lock, m_cleanPeriod, [this] { return m_stopFlag; })) {
+        lock.unlock();
+        CleanFolder();
+        lock.lock();
+    }
+}
+
+void CImageCache::CleanFolder() const
+{
+    // Every file goes, whatever its age; one still being read survives until
+    // the next cleaning only where the platform refuses to delete it.
+    QDir folder(m_folder);
+    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries)
+        folder.remove(entry);
+}
+
+template class Singleton<CImageCache>;

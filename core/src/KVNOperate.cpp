@@ -1,0 +1,168 @@
+// The operation engine's threads and queues, and the confirmation step.
+
+#include <core/KVNOperate.h>
+
+#include <core/CoreEvents.h>
+#include <core/CoreGlobals.h>
+#include <core/KVNCoreConfig.h>
+#include <core/UserCache.h>
+
+#include <helper/ThreadHelper.h>
+
+template class Singleton<CKVNOperate>;
+
+namespace {
+
+// With nothing to do, an operation is dropped before anyone is asked.
+bool AnyAction(const CKVNCoreConfig& config)
+{
+    return *config.m_delete || *config.m_banID || *config.m_defriend;
+}
+
+bool NeedsConfirmation(const CKVNCoreConfig& config, const Operation& op)
+{
+    return *config.m_confirm || op.forceToConfirm;
+}
+
+// The user declined: remember the item in the saved ignore sets, so that it
+// is not judged again once the cache is reloaded.
+void Ignore(const Operation& op)
+{
+    const TBObject& object = *op.object;
+    switch (object.objectType) {
+    case TBObject::THREAD_OBJECT:
+        g_pUserCache->m_ignoredTID.Insert(ItemIdValue(object.tid));
+        break;
+    case TBObject::POST_OBJECT:
+        g_pUserCache->m_ignoredPID.Insert(ItemIdValue(static_cast<const PostInfo&>(object).pid));
+        break;
+    case TBObject::LZL_OBJECT:
+        g_pUserCache->m_ignoredLZLID.Insert(ItemIdValue(static_cast<const LzlInfo&>(object).commentId));
+        break;
+    }
+    CoreLog(QStringLiteral("<font color=green>忽略 </font>") + ThreadLinkHtml(object.tid, op.title)
+            + ItemTailHtml(object));
+}
+
+}  // namespace
+
+CKVNOperate::CKVNOperate()
+{
+    m_operateThread = std::make_unique<std::thread>([this] { OperateThread(); });
+    m_confirmThread = std::make_unique<std::thread>([this] { ConfirmThread(); });
+}
+
+CKVNOperate::~CKVNOperate()
+{
+    m_operateQueue.Stop();
+    m_confirmQueue.Stop();
+    {
+        std::lock_guard<std::mutex> lock(m_pauseLock);
+        m_destroying = true;
+    }
+    m_pauseCond.notify_all();
+    m_operateThread->join();
+    m_confirmThread->join();
+}
+
+void CKVNOperate::AddConfirm(Operation&& op)
+{
+    const CKVNCoreConfig* config = g_pKvnCoreConfig;
+    if (config && !NeedsConfirmation(*config, op))
+        m_operateQueue.Push(std::move(op));
+    else
+        m_confirmQueue.Push(std::move(op));
+}
+
+void CKVNOperate::AddOperation(Operation&& op)
+{
+    m_operateQueue.Push(std::move(op));
+}
+
+void CKVNOperate::SetPauser(Pauser pauser)
+{
+    std::lock_guard<std::mutex> lock(m_pauseLock);
+    m_pauser = std::move(pauser);
+}
+
+void CKVNOperate::Pause(std::chrono::milliseconds duration)
+{
+    std::unique_lock<std::mutex> lock(m_pauseLock);
+    if (m_pauser) {
+        const Pauser pauser = m_pauser;
+        lock.unlock();
+        pauser(duration);
+        return;
+    }
+    m_pauseCond.wait_for(lock, duration, [this] { return m_destroying; });
+}
+
+void CKVNOperate::ConfirmThread()
+{
+    if (!CoInitializeHelper())
+        return;
+    for (;;) {
+        Operation op;
+        const int popped = m_confirmQueue.Pop(op);
+        if (popped == BlockingQueue<Operation>::POP_STOPPED)
+            break;
+        if (popped == BlockingQueue<Operation>::POP_EMPTY)
+            continue;
+        // The options may have changed since the item was queued.
+        const CKVNCoreConfig* config = g_pKvnCoreConfig;
+        if (!config || !g_pUserCache || !op.object || !AnyAction(*config))
+            continue;
+        if (NeedsConfirmation(*config, op)) {
+            int result = 1;
+            g_comfirmEvent(op, result);
+            if (!result) {
+                Ignore(op);
+                continue;
+            }
+        }
+        m_operateQueue.Push(std::move(op));
+    }
+    CoUninitializeHelper();
+}
+
+void CKVNOperate::OperateThread()
+{
+    if (!CoInitializeHelper())
+        return;
+    for (;;) {
+        Operation op;
+        const int popped = m_operateQueue.Pop(op);
+        if (popped == BlockingQueue<Operation>::POP_STOPPED)
+            break;
+        if (popped == BlockingQueue<Operation>::POP_EMPTY)
+            continue;
+        if (op.object)
+            Operate(op);
+    }
+    CoUninitializeHelper();
+}
+
+void CKVNOperate::Operate(const Operation& op)
+{
+    const CKVNCoreConfig* config = g_pKvnCoreConfig;
+    if (!config || !g_pUserCache || !g_pTiebaOperate || !AnyAction(*config))
+        return;
+    int result = 1;
+    g_preOperateEvent(op, result);
+    if (!result)
+        return;
+
+    // Every operation counts, whichever actions are on: the counts decide
+    // when a ban or a blacklisting is due once the plan turns them on.
+    const QString& author = op.object->authorName;
+    const int count = g_pUserCache->m_trigCount.Update(author, [](int& value) { return ++value; });
+
+    // Always in this order: ban, blacklist, delete.
+    if (*config->m_banID && count >= *config->m_banTrigCount && !g_pUserCache->m_bannedUser.Contains(author))
+        Ban(op);
+    if (*config->m_defriend && count >= *config->m_defriendTrigCount
+        && !g_pUserCache->m_defriendedUser.Contains(author))
+        Defriend(op);
+    if (*config->m_delete && !g_pUserCache->m_deletedTID.Contains(ItemIdValue(op.object->tid)))
+        Delete(op);
+}

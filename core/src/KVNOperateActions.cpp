@@ -1,0 +1,152 @@
+// What the operation thread does to one operation: ban, blacklist, delete.
+
+#include <core/KVNOperate.h>
+
+#include <core/CoreEvents.h>
+#include <core/CoreGlobals.h>
+#include <core/KVNCoreConfig.h>
+#include <core/UserCache.h>
+
+#include <forumlink/TiebaClawerProxy.h>
+#include <forumlink/TiebaOperate.h>
+#include <helper/PlatformHooks.h>
+
+#include <vector>
+
+namespace {
+
+const QString SUCCESS_CODE = QStringLiteral("0");
+
+// prefix: "失败！" for bans and blacklisting, "删除失败！" for deletions.
+QString ErrorHtml(const QString& prefix, const QString& code)
+{
+    // The code is what the service answered: text like any other.
+    return QStringLiteral("<font color=red> ") + prefix + QStringLiteral("错误代码：") + code.toHtmlEscaped()
+           + QLatin1Char('(') + GetTiebaErrorText(code) + QStringLiteral(")</font>");
+}
+
+QString PostIdOf(const TBObject& object)
+{
+    switch (object.objectType) {
+    case TBObject::POST_OBJECT:
+        return static_cast<const PostInfo&>(object).pid;
+    case TBObject::LZL_OBJECT:
+        return static_cast<const LzlInfo&>(object).commentId;
+    default:
+        return QString();
+    }
+}
+
+}  // namespace
+
+QString CKVNOperate::BanPostId(const TBObject& object) const
+{
+    if (object.objectType != TBObject::THREAD_OBJECT)
+        return PostIdOf(object);
+    // A thread carries no post id of its own: its opening post's serves.
+    std::vector<PostInfo> posts;
+    std::vector<LzlInfo> lzls;
+    const auto result = TiebaClawerProxy::GetInstance().GetPosts(g_pTiebaOperate->GetForumID(), object.tid,
+                                                                 QStringLiteral("1"), posts, lzls);
+    return result == TiebaClawer::POSTS_OK && !posts.empty() ? posts.front().pid : QString();
+}
+
+void CKVNOperate::Ban(const Operation& op)
+{
+    int result = 1;
+    g_preBanEvent(op, result);
+    if (!result)
+        return;
+
+    const TBObject& object = *op.object;
+    const bool clientBan = *g_pKvnCoreConfig->m_clientBanInterface;
+    const QString postId = clientBan ? QString() : BanPostId(object);
+    const QString banned = QStringLiteral("<font color=red>封禁 </font>") + AuthorHtml(object);
+    if (!clientBan && postId.isEmpty())
+        CoreLog(banned + QStringLiteral("<font color=red> 失败！(获取帖子ID失败)</font>"));
+
+    // Without a post id only the client interface can ban.
+    const QString code = postId.isEmpty() ? g_pTiebaOperate->BanIDClient(object.authorName)
+                                          : g_pTiebaOperate->BanID(object.authorName, postId);
+    const int succeeded = code == SUCCESS_CODE;
+    if (succeeded) {
+        PlaySoundFile(QStringLiteral("封号.wav"));
+        g_pUserCache->m_bannedUser.Insert(object.authorName);
+        CoreLog(banned);
+    } else {
+        CoreLog(banned + ErrorHtml(QStringLiteral("失败！"), code)
+                + RetryLinkHtml(QStringLiteral("bd:") + object.authorName + QLatin1Char(',') + postId));
+    }
+    g_postBanEvent(op, succeeded);
+}
+
+void CKVNOperate::Defriend(const Operation& op)
+{
+    int result = 1;
+    g_preDefriendEvent(op, result);
+    if (!result)
+        return;
+
+    const TBObject& object = *op.object;
+    const QString code = g_pTiebaOperate->Defriend(object.authorId);
+    const QString defriended = QStringLiteral("<font color=red>拉黑 </font>") + AuthorHtml(object);
+    const int succeeded = code == SUCCESS_CODE;
+    if (succeeded) {
+        PlaySoundFile(QStringLiteral("封号.wav"));
+        g_pUserCache->m_defriendedUser.Insert(object.authorName);
+        CoreLog(defriended);
+    } else {
+        CoreLog(defriended + ErrorHtml(QStringLiteral("失败！"), code)
+                + RetryLinkHtml(QStringLiteral("df:") + object.authorId));
+    }
+    g_postDefriendEvent(op, succeeded);
+}
+
+void CKVNOperate::Delete(const Operation& op)
+{
+    int result = 1;
+    g_preDeleteEvent(op, result);
+    if (!result)
+        return;
+
+    const TBObject& object = *op.object;
+    const QString& tid = object.tid;
+    // Deleting the opening post deletes the thread.
+    const bool wholeThread =
+        object.objectType == TBObject::THREAD_OBJECT
+        || (object.objectType == TBObject::POST_OBJECT && static_cast<const PostInfo&>(object).floor == QLatin1String("1"));
+    QString code;
+    QString retry;
+    QString tail;
+    if (wholeThread) {
+        code = g_pTiebaOperate->DeleteThread(tid);
+        retry = QStringLiteral("dt:") + tid;
+        tail = QStringLiteral("</a>");
+    } else if (object.objectType == TBObject::POST_OBJECT) {
+        const QString& pid = static_cast<const PostInfo&>(object).pid;
+        code = g_pTiebaOperate->DeletePost(tid, pid);
+        retry = QStringLiteral("dp:") + tid + QLatin1Char(',') + pid;
+        tail = ItemTailHtml(object);
+    } else if (object.objectType == TBObject::LZL_OBJECT) {
+        const QString& commentId = static_cast<const LzlInfo&>(object).commentId;
+        code = g_pTiebaOperate->DeleteLZL(tid, commentId);
+        retry = QStringLiteral("dl:") + tid + QLatin1Char(',') + commentId;
+        tail = ItemTailHtml(object);
+    } else {
+        return;
+    }
+
+    const QString link = ThreadLinkHtml(tid, op.title);
+    const int succeeded = code == SUCCESS_CODE;
+    if (succeeded) {
+        PlaySoundFile(QStringLiteral("删贴.wav"));
+        if (wholeThread)
+            g_pUserCache->m_deletedTID.Insert(ItemIdValue(tid));
+        CoreLog(QStringLiteral("<font color=red>删除 </font>") + link + tail);
+        // The service refuses deletions made too close together.
+        Pause(std::chrono::milliseconds(static_cast<int>(*g_pKvnCoreConfig->m_deleteInterval * 1000)));
+    } else {
+        CoreLog(link + tail + ErrorHtml(QStringLiteral("删除失败！"), code) + RetryLinkHtml(retry));
+    }
+    g_postDeleteEvent(op, succeeded);
+}

@@ -1,0 +1,167 @@
+// The post stage: the workers, the threads they take and the page walk.
+
+#include <core/KVNScan.h>
+
+#include <core/CoreEvents.h>
+#include <core/CoreGlobals.h>
+#include <core/KVNCoreConfig.h>
+#include <core/KVNOperate.h>
+#include <core/UserCache.h>
+
+#include <forumlink/TiebaClawerProxy.h>
+#include <forumlink/TiebaOperate.h>
+
+#include <cstdint>
+#include <optional>
+
+void CKVNScan::ScanPostThread(int worker)
+{
+    int result = 1;
+    g_scanPostThreadStartEvent(worker, result);
+    if (!result) {
+        g_scanPostThreadEndEvent(worker);
+        return;
+    }
+    if (!CoInitializeHelper())
+        return;
+    for (;;) {
+        size_t index = 0;
+        {
+            // Held only to take an index, never across a request or an event.
+            std::lock_guard<std::mutex> lock(m_threadIndexLock);
+            if (m_stopFlag || m_threadIndex >= m_threads.size())
+                break;
+            index = m_threadIndex++;
+        }
+        ScanThreadPosts(m_threads[index], worker);
+    }
+    CoUninitializeHelper();
+    g_scanPostThreadEndEvent(worker);
+}
+
+void CKVNScan::ScanThreadPosts(const ThreadInfo& thread, int worker)
+{
+    const int64_t tid = ItemIdValue(thread.tid);
+    if (g_pUserCache->m_deletedTID.Contains(tid))
+        return;
+
+    const int reply = thread.replyNum.toInt();
+    const std::optional<int> knownReply = g_pUserCache->m_reply.Find(tid);
+    // A thread without an entry gets an empty one, compared as such.
+    const QString knownLastAuthor = g_pUserCache->m_lastAuthor.Update(tid, [](QString& value) { return value; });
+    const bool hasHistory = knownReply.has_value();
+    if (hasHistory && *knownReply == reply && knownLastAuthor == thread.lastReplyer)
+        return;
+
+    m_noNewPost = false;
+    int result = 1;
+    g_preScanThreadEvent(worker, thread, result);
+    if (!result)
+        return;
+
+    // The first read gives the page count too. Its posts and sub-posts are
+    // judged as read: parsing page 1 again from its source would fetch its
+    // sub-posts a second time and find the same items.
+    PageItems firstPage;
+    AdditionalThreadInfo addition;
+    const auto read = TiebaClawerProxy::GetInstance().GetPosts(g_pTiebaOperate->GetForumID(), thread.tid,
+                                                               QStringLiteral("1"), firstPage.posts,
+                                                               firstPage.lzls, &addition);
+    if (read != TiebaClawer::POSTS_OK) {
+        if (!*g_pKvnCoreConfig->m_briefLog)
+            CoreLog(ThreadLinkHtml(thread.tid, thread.title)
+                    + QStringLiteral("</a> <font color=red>获取贴子列表失败，暂时跳过</font>"));
+        return;
+    }
+    const int pages = addition.totalPage.toInt();
+    addition = AdditionalThreadInfo();
+
+    int scanned = ScanPostPage(thread, 1, hasHistory, 0, &firstPage, worker);
+    if (pages > 1 && !m_stopFlag)
+        scanned = ScanPostPage(thread, pages, hasHistory, 0, nullptr, worker);
+    // Otherwise the thread keeps counting as changed and is read again next pass.
+    if (scanned) {
+        g_pUserCache->m_reply.Set(tid, reply);
+        g_pUserCache->m_lastAuthor.Set(tid, thread.lastReplyer);
+    }
+}
+
+int CKVNScan::ScanPostPage(const ThreadInfo& thread, int page, int hasHistoryReply, int depth,
+                           const PageItems* readAhead, int worker)
+{
+    int result = 1;
+    g_scanPostPageEvent(worker, thread, page, result);
+    if (!result)
+        return 0;
+
+    PageItems fetched;
+    if (!readAhead) {
+        const auto read = TiebaClawerProxy::GetInstance().GetPosts(
+            g_pTiebaOperate->GetForumID(), thread.tid, QString::number(page), fetched.posts, fetched.lzls);
+        if (read != TiebaClawer::POSTS_OK) {
+            CoreLog(ThreadLinkHtml(thread.tid, thread.title) + QStringLiteral("</a> <font color=red>获取贴子列表失败(")
+                    + (read == TiebaClawer::POSTS_TIMEOUT ? QStringLiteral("超时") : QStringLiteral("可能已被删"))
+                    + QStringLiteral(")，暂时跳过</font>"));
+            return 0;
+        }
+        readAhead = &fetched;
+    }
+
+    for (const PostInfo& post : readAhead->posts) {
+        if (m_stopFlag)
+            return 0;
+        JudgePost(thread, post);
+    }
+    for (const LzlInfo& lzl : readAhead->lzls) {
+        if (m_stopFlag)
+            return 0;
+        JudgeLzl(thread, lzl);
+    }
+
+    // A known thread gets page 1 and its last page only; a new one the last
+    // ScanPageCount pages, walking back, but never page 1 again.
+    if (hasHistoryReply)
+        return 1;
+    if (depth + 1 < *g_pKvnCoreConfig->m_scanPageCount && page - 1 >= 2)
+        return ScanPostPage(thread, page - 1, 0, depth + 1, nullptr, worker);
+    return 1;
+}
+
+void CKVNScan::JudgePost(const ThreadInfo& thread, const PostInfo& post)
+{
+    const int64_t pid = ItemIdValue(post.pid);
+    if (g_pUserCache->m_handledPID.Contains(pid))
+        return;
+    int result = 0;
+    QString message;
+    int forceToConfirm = 0;
+    int pos = 0;
+    int length = 0;
+    g_checkPostIllegalEvent(post, result, message, forceToConfirm, pos, length);
+    if (!result)
+        return;
+    CKVNOperate::GetInstance().AddConfirm(
+        Operation(forceToConfirm, pos, length, thread.title, std::make_unique<PostInfo>(post)));
+    CoreLog(ThreadLinkHtml(thread.tid, thread.title) + ItemTailHtml(post) + message);
+    g_pUserCache->m_handledPID.Insert(pid);
+}
+
+void CKVNScan::JudgeLzl(const ThreadInfo& thread, const LzlInfo& lzl)
+{
+    // Unlike posts, sub-posts handled before still reach the check listeners.
+    int result = 0;
+    QString message;
+    int forceToConfirm = 0;
+    int pos = 0;
+    int length = 0;
+    g_checkLzlIllegalEvent(lzl, result, message, forceToConfirm, pos, length);
+    if (!result)
+        return;
+    const int64_t commentId = ItemIdValue(lzl.commentId);
+    if (g_pUserCache->m_handledLZLID.Contains(commentId))
+        return;
+    CKVNOperate::GetInstance().AddConfirm(
+        Operation(forceToConfirm, pos, length, thread.title, std::make_unique<LzlInfo>(lzl)));
+    CoreLog(ThreadLinkHtml(thread.tid, thread.title) + ItemTailHtml(lzl) + message);
+    g_pUserCache->m_handledLZLID.Insert(commentId);
+}

@@ -1,0 +1,132 @@
+// The scan thread: its passes over the thread list and the thread stage.
+
+#include <core/KVNScan.h>
+
+#include <core/CoreEvents.h>
+#include <core/CoreGlobals.h>
+#include <core/KVNCoreConfig.h>
+#include <core/KVNOperate.h>
+#include <core/UserCache.h>
+
+#include <forumlink/TiebaClawerProxy.h>
+#include <forumlink/TiebaOperate.h>
+
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+namespace {
+
+// Threads a page of the forum's list holds.
+constexpr int THREADS_PER_LIST_PAGE = 50;
+
+bool BriefLog()
+{
+    return *g_pKvnCoreConfig->m_briefLog;
+}
+
+}  // namespace
+
+void CKVNScan::ScanThread(QString page)
+{
+    // The engine reaches everything through the application's objects.
+    if (!g_pKvnCoreConfig || !g_pUserCache || !g_pTiebaOperate)
+        return;
+    int result = 1;
+    g_scanThreadStartEvent(result);
+    if (!result) {
+        g_scanThreadEndEvent();
+        return;
+    }
+    if (!CoInitializeHelper())
+        return;
+
+    const int pageNumber = std::max(1, page.toInt());
+    const QString pn = QString::number(static_cast<int64_t>(pageNumber) * THREADS_PER_LIST_PAGE
+                                       - THREADS_PER_LIST_PAGE);
+    while (!m_stopFlag) {
+        result = 1;
+        g_scanOnceStartEvent(result);
+        if (result && !ScanOnce(pn)) {
+            if (m_stopFlag)
+                break;
+            if (!BriefLog())
+                CoreLog(QStringLiteral("<font color=red>获取主题列表失败，重新开始本轮</font>"));
+            // The pass starts again without the plan's interval, but not in a
+            // tight loop: a host that refuses connections answers at once.
+            WaitUnlessStopped(std::chrono::milliseconds(m_listRetryDelayMs.load()));
+            continue;
+        }
+        g_scanOnceEndEvent();
+        WaitUnlessStopped(std::chrono::seconds(*g_pKvnCoreConfig->m_scanInterval));
+    }
+
+    if (!BriefLog())
+        CoreLog(QStringLiteral("<font color=green>扫描结束</font>"));
+    CoUninitializeHelper();
+    g_scanThreadEndEvent();
+}
+
+bool CKVNScan::ScanOnce(const QString& pn)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (!TiebaClawerProxy::GetInstance().GetThreads(g_pTiebaOperate->GetForumName(), pn, m_threads))
+        return false;
+
+    ScanThreadStage();
+    m_noNewPost = true;
+    if (!*g_pKvnCoreConfig->m_onlyScanTitle)
+        ScanPostStage();
+
+    if (!BriefLog()) {
+        // As a 32-bit tick count in single precision, the way it has always been printed.
+        const auto elapsedMs = static_cast<uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        const float seconds = static_cast<float>(elapsedMs) / 1000;
+        CoreLog(QString::asprintf("<font color=green>本轮扫描结束，用时%.3f秒", static_cast<double>(seconds))
+                + (m_noNewPost ? QStringLiteral("，没有发现新帖子") : QString()) + QStringLiteral("</font>"));
+    }
+    return true;
+}
+
+void CKVNScan::ScanThreadStage()
+{
+    for (const ThreadInfo& thread : m_threads) {
+        // A stop ends the stage; the pass still runs to its end.
+        if (m_stopFlag)
+            break;
+        const int64_t tid = ItemIdValue(thread.tid);
+        if (g_pUserCache->m_handledTID.Contains(tid))
+            continue;
+        int result = 0;
+        QString message;
+        int forceToConfirm = 0;
+        int pos = 0;
+        int length = 0;
+        g_checkThreadIllegalEvent(thread, result, message, forceToConfirm, pos, length);
+        if (!result)
+            continue;
+        CKVNOperate::GetInstance().AddConfirm(
+            Operation(forceToConfirm, pos, length, thread.title, std::make_unique<ThreadInfo>(thread)));
+        CoreLog(ThreadLinkHtml(thread.tid, thread.title) + ItemTailHtml(thread) + message);
+        g_pUserCache->m_handledTID.Insert(tid);
+    }
+}
+
+void CKVNScan::ScanPostStage()
+{
+    int result = 1;
+    g_preScanAllThreadsEvent(result);
+    if (!result)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_threadIndexLock);
+        m_threadIndex = 0;
+    }
+    std::vector<std::thread> workers;
+    const int count = *g_pKvnCoreConfig->m_threadCount;
+    for (int worker = 0; worker < count; ++worker)
+        workers.emplace_back([this, worker] { ScanPostThread(worker); });
+    for (std::thread& worker : workers)
+        worker.join();
+}

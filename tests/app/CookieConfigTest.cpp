@@ -1,0 +1,125 @@
+// The login cookie on disk: sealed with the user's own key, plain files still
+// read, and never written in the clear.
+
+#include "BaseTestSupport.h"
+
+#include <base/CookieConfig.h>
+#include <base/CookieProtection.h>
+
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+using namespace base_test;
+
+namespace {
+
+const QString COOKIE = QStringLiteral("BDUSS=AbC-d~12345678901234567890;STOKEN=0123456789abcdef;");
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
+class CookieConfigTest : public DataFolderTest {
+protected:
+    QString CookieFile() const { return Data() + QStringLiteral("/ck.xml"); }
+
+    CCookieConfig Saved(const QString& cookie)
+    {
+        CCookieConfig config;
+        *config.m_cookie = cookie;
+        EXPECT_TRUE(config.Save(CookieFile()));
+        return config;
+    }
+};
+
+TEST_F(CookieConfigTest, SavedCookieIsSealedWithAPrivateKeyAndReadsBack)
+{
+    ASSERT_FALSE(QFileInfo::exists(KeyPath()));
+    Saved(COOKIE);
+
+    const QByteArray file = ReadFile(CookieFile());
+    EXPECT_FALSE(file.contains("BDUSS")) << file.constData();
+    EXPECT_FALSE(file.contains("0123456789abcdef")) << file.constData();
+    EXPECT_EQ(ModeOf(KeyPath()), 0600u);
+    EXPECT_EQ(ModeOf(QFileInfo(KeyPath()).absolutePath()), 0700u);
+    EXPECT_EQ(QFileInfo(KeyPath()).size(), 32);
+
+    CCookieConfig loaded;
+    ASSERT_TRUE(loaded.Load(CookieFile()));
+    EXPECT_EQ(*loaded.m_cookie, COOKIE);
+    EXPECT_FALSE(loaded.m_cookie.m_unopenable);
+
+    // A fresh nonce each time: the same cookie never gives the same file twice.
+    Saved(COOKIE);
+    EXPECT_NE(ReadFile(CookieFile()), file);
+}
+
+TEST_F(CookieConfigTest, PlainFileIsReadAsItStandsAndRewrittenSealed)
+{
+    ASSERT_TRUE(WriteFile(CookieFile(), XmlFile("Cookie", "Cookie", COOKIE)));
+
+    CCookieConfig config;
+    ASSERT_TRUE(config.Load(CookieFile()));
+    EXPECT_EQ(*config.m_cookie, COOKIE);
+    EXPECT_FALSE(config.m_cookie.m_unopenable);
+
+    ASSERT_TRUE(config.Save(CookieFile()));
+    EXPECT_FALSE(ReadFile(CookieFile()).contains("BDUSS"));
+    CCookieConfig again;
+    ASSERT_TRUE(again.Load(CookieFile()));
+    EXPECT_EQ(*again.m_cookie, COOKIE);
+}
+
+TEST_F(CookieConfigTest, CookieSealedWithAnotherKeyIsReportedUnopenable)
+{
+    Saved(COOKIE);
+    const QByteArray sealedFile = ReadFile(CookieFile());
+    // Another user's key, or the folder moved to another machine.
+    ASSERT_TRUE(QFile::remove(KeyPath()));
+    ASSERT_TRUE(PrepareCookieKey());
+
+    CCookieConfig config;
+    ASSERT_TRUE(config.Load(CookieFile()));
+    EXPECT_TRUE(config.m_cookie.m_unopenable);
+    EXPECT_NE(*config.m_cookie, COOKIE);
+    EXPECT_TRUE(sealedFile.contains(config.m_cookie->toUtf8()));
+
+    // The flag belongs to the file read last.
+    ASSERT_TRUE(config.Load(Data() + QStringLiteral("/missing.xml")) == false);
+    EXPECT_FALSE(config.m_cookie.m_unopenable);
+}
+
+TEST_F(CookieConfigTest, WithoutAKeyNothingIsWrittenInTheClear)
+{
+    Saved(COOKIE);
+    const QByteArray before = ReadFile(CookieFile());
+    // A config folder that cannot hold a key: a file stands in its place.
+    const QString blocked = Data() + QStringLiteral("/not-a-folder");
+    ASSERT_TRUE(WriteFile(blocked, "x"));
+    qputenv("XDG_CONFIG_HOME", blocked.toUtf8());
+
+    CCookieConfig config;
+    *config.m_cookie = QStringLiteral("BDUSS=other;STOKEN=other;");
+    EXPECT_FALSE(config.Save(CookieFile()));
+    EXPECT_EQ(ReadFile(CookieFile()), before);
+
+    // An empty cookie needs no key and is stored as an empty element.
+    CCookieConfig empty;
+    ASSERT_TRUE(empty.Save(CookieFile()));
+    ASSERT_TRUE(empty.Load(CookieFile()));
+    EXPECT_TRUE(empty.m_cookie->isEmpty());
+}
+
+TEST_F(CookieConfigTest, DamagedKeyIsNeitherUsedNorReplaced)
+{
+    ASSERT_TRUE(WriteFile(KeyPath(), "short"));
+    CCookieConfig config;
+    *config.m_cookie = COOKIE;
+    EXPECT_FALSE(config.Save(CookieFile()));
+    EXPECT_EQ(ReadFile(KeyPath()), QByteArray("short"));
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+# The operation and scan engines, against the forum simulator.
+korvane_add_test(core_engine_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/OperateQueueTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OperateEngineTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ScanEngineTest.cpp
+  LIBS KorvaneCore ForumSim)
+
+# Both engines moderating a simulated forum end to end.
+korvane_add_test(core_engine_e2e_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/EngineEndToEndTest.cpp
+  LIBS KorvaneCore ForumSim
+  LABELS e2e)

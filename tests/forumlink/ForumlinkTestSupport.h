@@ -1,0 +1,198 @@
+#pragma once
+// Shared set-up of the Forumlink tests: the captured real answers and our own
+// small pages, the service's host roles pointed at a server on 127.0.0.1 or
+// at placeholders, a private working folder for the diagnostic dumps, the
+// client signature worked out independently, and a member-by-member
+// comparison of what two reads of one page yield.
+
+#include "RecordingServer.h"
+
+#include <forumlink/ServiceSettings.h>
+#include <forumlink/TBObject.h>
+#include <helper/HTTPHelper.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <ostream>
+#include <vector>
+
+// Failure messages show the text, not the bytes of a QString object.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace ForumlinkTest {
+
+// A real answer of the service (third-party data beside the clone).
+inline QString RealPage(const char* name)
+{
+    QFile file(QStringLiteral(KORVANE_SHARED_FIXTURES "/real/") + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << "missing shared fixture " << name;
+    return QString::fromUtf8(file.readAll());
+}
+
+// One of our own hand-made pages, named below tests/fixtures/forumlink/
+// ("web/…" or "client/…").
+inline QString OwnPage(const char* path)
+{
+    QFile file(QStringLiteral(KORVANE_TEST_FIXTURES "/forumlink/") + QLatin1String(path));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << "missing fixture " << path;
+    return QString::fromUtf8(file.readAll());
+}
+
+// Hosts that only end up in generated markup; no request goes to them.
+inline const QString STATIC_HOST = QStringLiteral("http://static.test");
+inline const QString ASSET_HOST = QStringLiteral("http://asset.test");
+inline const QString PORTRAIT_HOST = QStringLiteral("http://portrait.test");
+inline const QString FLASH_PLAYER_URL = QStringLiteral("http://flash.test/player");
+// Not the built-in key: requests must sign with the configured one.
+inline const QString SIGN_KEY = QStringLiteral("korvane-test!!");
+// Nothing listens there (the discard port): for tests that only parse.
+inline const QString NO_SERVER = QStringLiteral("http://127.0.0.1:9");
+
+// Points the request hosts at server (a base URL) and the markup hosts at the
+// placeholders above.
+inline void UseService(const QString& server)
+{
+    CServiceSettings& service = CServiceSettings::GetInstance();
+    service.m_webHost = server;
+    service.m_clientHost = server;
+    service.m_portraitHost = PORTRAIT_HOST;
+    service.m_staticHost = STATIC_HOST;
+    service.m_assetHost = ASSET_HOST;
+    service.m_flashPlayerUrl = FLASH_PLAYER_URL;
+    service.m_clientSignKey = SIGN_KEY;
+}
+
+// The signature by its rule: upper-case hex MD5 of the UTF-8 form without
+// its "&" separators, followed by the signing key.
+inline QString Sign(const QString& form, const QString& key = SIGN_KEY)
+{
+    QString text = form;
+    text.remove(QLatin1Char('&'));
+    text += key;
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
+}
+
+// Floor time stamps are read in local time; the test runner sets this zone,
+// and the expected seconds were worked out in it.
+inline void UseForumTimeZone()
+{
+    qputenv("TZ", "Asia/Shanghai");
+    tzset();
+}
+
+// Tests that only parse: the markup hosts point at the placeholders, and the
+// built-in settings come back afterwards.
+class ServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override { UseService(NO_SERVER); }
+    void TearDown() override { CServiceSettings::GetInstance().UseDefault(); }
+};
+
+// Runs each test in an empty folder of its own: the code under test writes
+// its diagnostic dumps into the working folder.
+class WorkingFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        m_previous = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(m_folder.path()));
+    }
+    void TearDown() override { QDir::setCurrent(m_previous); }
+
+    static bool DumpExists(const char* name) { return QFile::exists(QLatin1String(name)); }
+    // A dump as the user would open it: code page 936.
+    static QString ReadDump(const char* name)
+    {
+        QFile file{QLatin1String(name)};
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringDecoder decoder("GB18030");
+        return decoder(file.readAll());
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_previous;
+};
+
+// Tests that talk to the service: every request host is a recording server
+// on 127.0.0.1, and an answer that does not come within timeLimitMs is a
+// timeout. Short by default, so the cases that wait for one stay quick.
+class ServerTest : public WorkingFolderTest {
+protected:
+    explicit ServerTest(int timeLimitMs = 300) : m_testTimeLimit(timeLimitMs) {}
+
+    void SetUp() override
+    {
+        WorkingFolderTest::SetUp();
+        UseService(server.BaseUrl());
+        m_timeLimit = GetHTTPTimeLimit();
+        SetHTTPTimeLimit(m_testTimeLimit);
+    }
+    void TearDown() override
+    {
+        SetHTTPTimeLimit(m_timeLimit);
+        CServiceSettings::GetInstance().UseDefault();
+        WorkingFolderTest::TearDown();
+    }
+
+    RecordingServer server;
+
+private:
+    int m_testTimeLimit;
+    int m_timeLimit = HTTP_DEFAULT_TIME_LIMIT_MS;
+};
+
+// The members every forum object has.
+inline void ExpectSameBase(const TBObject& actual, const TBObject& expected)
+{
+    EXPECT_EQ(actual.objectType, expected.objectType);
+    EXPECT_EQ(actual.rawSource, expected.rawSource);
+    EXPECT_EQ(actual.tid, expected.tid);
+    EXPECT_EQ(actual.authorName, expected.authorName);
+    EXPECT_EQ(actual.authorNameShow, expected.authorNameShow);
+    EXPECT_EQ(actual.authorId, expected.authorId);
+    EXPECT_EQ(actual.authorPortraitUrl, expected.authorPortraitUrl);
+    EXPECT_EQ(actual.createTime, expected.createTime);
+}
+
+inline void ExpectSameAdded(const PostInfo& actual, const PostInfo& expected)
+{
+    EXPECT_EQ(actual.pid, expected.pid);
+    EXPECT_EQ(actual.floor, expected.floor);
+    EXPECT_EQ(actual.levelId, expected.levelId);
+    EXPECT_EQ(actual.content, expected.content);
+}
+
+inline void ExpectSameAdded(const LzlInfo& actual, const LzlInfo& expected)
+{
+    EXPECT_EQ(actual.commentId, expected.commentId);
+    EXPECT_EQ(actual.floor, expected.floor);
+    EXPECT_EQ(actual.content, expected.content);
+}
+
+// Two reads of one page: the same items, in the same order, member by member.
+template <class Item>
+void ExpectSameItems(const std::vector<Item>& actual, const std::vector<Item>& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "item " << i);
+        ExpectSameBase(actual[i], expected[i]);
+        ExpectSameAdded(actual[i], expected[i]);
+    }
+}
+
+} // namespace ForumlinkTest
