@@ -132,20 +132,20 @@ int Remove(const ParsedCommand& command, CConsole& console)
 std::vector<Command> AccountCommands()
 {
     return {
-        {{QStringLiteral("account add"), QStringLiteral("NAME"),
+        {{QStringLiteral("account add"), QStringLiteral("NAME"), QStringLiteral("add an account (its cookie from standard input)"),
           QStringLiteral("Adds the service account NAME. The login cookie (\"BDUSS=...;STOKEN=...;\") is read from\n"
                          "standard input or --cookie-file, never from the command line; it is checked by asking\n"
                          "the service whose login it is, and stored sealed. The first account becomes the one in use."),
           {{QStringLiteral("cookie-file"), QStringLiteral("FILE"), QStringLiteral("read the cookie from FILE")}},
           1, 1},
          Add},
-        {{QStringLiteral("account list"), QString(),
+        {{QStringLiteral("account list"), QString(), QStringLiteral("list the accounts"),
           QStringLiteral("Lists the accounts of the data folder; * marks the one in use."), {}, 0, 0},
          List},
-        {{QStringLiteral("account use"), QStringLiteral("NAME"),
+        {{QStringLiteral("account use"), QStringLiteral("NAME"), QStringLiteral("choose the account in use"),
           QStringLiteral("Makes NAME the account in use ([NULL]: none)."), {}, 1, 1},
          Use},
-        {{QStringLiteral("account remove"), QStringLiteral("NAME"),
+        {{QStringLiteral("account remove"), QStringLiteral("NAME"), QStringLiteral("remove an account"),
           QStringLiteral("Removes the account NAME (its cookie file; its other files stay). The account in use\n"
                          "is never removed."),
           {}, 1, 1},

@@ -18,6 +18,7 @@ struct OptionSpec {
 struct CommandSpec {
     QString name;       // "account add"
     QString arguments;  // "NAME", shown in the usage line
+    QString brief;      // one line for the list of commands
     QString summary;
     std::vector<OptionSpec> options;
     int minArguments = 0;

@@ -1,6 +1,7 @@
 #include "Console.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <cstdlib>
 #include <sys/ioctl.h>

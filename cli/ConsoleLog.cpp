@@ -4,6 +4,8 @@
 #include "JsonText.h"
 #include "LogRender.h"
 
+#include <core/CoreGlobals.h>
+
 std::optional<CConsoleLog::Format> CConsoleLog::ParseFormat(const QString& name)
 {
     if (name == QLatin1String("text"))
@@ -46,4 +48,14 @@ void CConsoleLog::Log(const QString& html)
                           .Text());
         break;
     }
+}
+
+CLogInUse::CLogInUse(ILog& log)
+{
+    g_pLog = &log;
+}
+
+CLogInUse::~CLogInUse()
+{
+    g_pLog = nullptr;
 }

@@ -31,3 +31,13 @@ private:
     const Format m_format;
     CLogDocument m_document;
 };
+
+// Points the core's g_pLog at a log for as long as it lives: the pointer must
+// never outlive the log.
+class CLogInUse {
+public:
+    explicit CLogInUse(ILog& log);
+    ~CLogInUse();
+    CLogInUse(const CLogInUse&) = delete;
+    CLogInUse& operator=(const CLogInUse&) = delete;
+};

@@ -52,7 +52,11 @@ void MakeDemoPlan(CPlan& plan, const forumsim::SpamProfile& spam, const QString&
     }
     for (const std::string& pattern : spam.patterns) {
         const QString text = QString::fromStdString(pattern);
-        rules.push_back(Rule(QStringLiteral("联系方式：") + text, {Keyword(CKeywordParam::ALL_CONTENT, text, true)}));
+        // Content is the pages' markup, full of ids and addresses: a number
+        // inside a longer one is no phone or QQ number.
+        rules.push_back(Rule(QStringLiteral("联系方式：") + text,
+                             {Keyword(CKeywordParam::ALL_CONTENT,
+                                      QStringLiteral("(?<![0-9])(?:") + text + QStringLiteral(")(?![0-9])"), true)}));
     }
     rules.push_back(Rule(QStringLiteral("推广链接"),
                          {Keyword(CKeywordParam::ALL_CONTENT, QStringLiteral("https?://tuiguang-[a-z]+\\.example"), true)}));

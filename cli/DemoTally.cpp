@@ -10,6 +10,34 @@
 
 #include <map>
 
+namespace {
+
+// Enough to look into; a broken plan would list hundreds.
+constexpr int MAX_EXAMPLES = 10;
+// The service lists the first ten live sub-posts of a post with its page.
+constexpr size_t SUB_POSTS_SHOWN = 10;
+
+// A sub-post that stands beyond the ones its post shows.
+bool Unseen(const forumsim::Simulator& sim, const forumsim::LabeledItem& item)
+{
+    if (item.kind != forumsim::ItemKind::SubPost)
+        return false;
+    for (const forumsim::SubPostRecord& sub : sim.SubPosts(item.tid, 0, true)) {
+        if (sub.cid != item.id)
+            continue;
+        size_t before = 0;
+        for (const forumsim::SubPostRecord& sibling : sim.SubPosts(item.tid, sub.pid)) {
+            if (sibling.cid == item.id)
+                break;
+            ++before;
+        }
+        return before >= SUB_POSTS_SHOWN;
+    }
+    return false;
+}
+
+}  // namespace
+
 CDemoTally::CDemoTally()
 {
     const auto judged = [this](std::set<QString>& ids) {
@@ -76,13 +104,20 @@ CDemoTally::Summary CDemoTally::Summarize(const forumsim::Simulator& sim) const
         const auto found = labels.find(key);
         const bool spam = found != labels.end() && found->second.label != forumsim::SpamKind::None;
         summary.flaggedSpam += spam ? 1 : 0;
-        summary.wronglyTouched += spam ? 0 : 1;
+        if (!spam) {
+            ++summary.wronglyTouched;
+            summary.examples << QStringLiteral("wrongly touched: %1 %2 in thread %3")
+                                    .arg(QString::fromLatin1(forumsim::ItemKindName(key.first)))
+                                    .arg(key.second)
+                                    .arg(found == labels.end() ? 0 : found->second.tid);
+        }
     }
     summary.deleted = m_deleted;
     summary.banned = m_banned.size();
 
     for (const forumsim::JournalEntry& entry : sim.Journal()) {
-        if ((entry.endpoint == "mod.deleteThread" || entry.endpoint == "mod.deletePost") && entry.code == "0")
+        // mod.deleteThread, mod.deletePost, mod.deleteSubPost.
+        if (entry.endpoint.rfind("mod.delete", 0) == 0 && entry.code == "0")
             ++summary.simDeletions;
     }
     summary.simBans = sim.Forum().bans.size();
@@ -96,8 +131,16 @@ CDemoTally::Summary CDemoTally::Summarize(const forumsim::Simulator& sim) const
             continue;
         ++summary.spam;
         if (!item.deleted) {
+            const bool unseen = Unseen(sim, item);
             ++summary.spamMissed;
+            summary.missedUnseen += unseen ? 1 : 0;
             ++missed[item.label];
+            summary.examples << QStringLiteral("missed: %1 %2 in thread %3 (%4)%5")
+                                    .arg(QString::fromLatin1(forumsim::ItemKindName(item.kind)))
+                                    .arg(item.id)
+                                    .arg(item.tid)
+                                    .arg(QString::fromLatin1(forumsim::SpamKindName(item.label)),
+                                         unseen ? QStringLiteral(", never shown by the service") : QString());
         }
     }
     for (const auto& [kind, count] : missed)
@@ -119,11 +162,14 @@ void CDemoTally::Print(const Summary& s, CConsole& console)
                     .arg(s.flagged - s.flaggedSpam));
     console.Out(QStringLiteral("deleted:          %1 (forumsim recorded %2 deletions)").arg(s.deleted).arg(s.simDeletions));
     console.Out(QStringLiteral("banned:           %1 authors (forumsim recorded %2 bans)").arg(s.banned).arg(s.simBans));
-    console.Out(QStringLiteral("spam missed:      %1 of %2 (%3)")
+    console.Out(QStringLiteral("spam missed:      %1 of %2 (%3); never shown by the service: %4")
                     .arg(s.spamMissed)
                     .arg(s.spam)
-                    .arg(s.missedByKind.join(QStringLiteral(", "))));
+                    .arg(s.missedByKind.join(QStringLiteral(", ")))
+                    .arg(s.missedUnseen));
     console.Out(QStringLiteral("ordinary items wrongly touched: %1").arg(s.wronglyTouched));
+    for (const QString& example : s.examples.mid(0, MAX_EXAMPLES))
+        console.Out(QStringLiteral("  ") + example);
     console.Out(s.Agrees() ? QStringLiteral("the engine's record agrees with forumsim's")
                            : QStringLiteral("the engine's record DISAGREES with forumsim's"));
 }

@@ -5,6 +5,7 @@
 
 #include "Subscriptions.h"
 
+#include <forumlink/TBObject.h>
 #include <forumsim/Records.h>
 
 #include <QString>
@@ -31,8 +32,13 @@ public:
         size_t deleted = 0, simDeletions = 0;
         size_t banned = 0, simBans = 0;
         size_t spam = 0, spamMissed = 0;
+        // Of the missed: sub-posts the service never showed (it lists the
+        // first ten of a post), out of any reader's reach.
+        size_t missedUnseen = 0;
         QStringList missedByKind;  // "keyword 0", ...
         size_t wronglyTouched = 0;
+        // The wrongly touched and the missed items, one line each.
+        QStringList examples;
         // The engine's own record of what it did matches what forumsim saw done.
         bool Agrees() const { return deleted == simDeletions && banned == simBans; }
     };

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <csignal>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,14 +28,27 @@ QByteArray ReadAll(int fd)
     return bytes;
 }
 
+// The terminal's settings while echo is off, for the signal handler below.
+termios s_echoingTerminal{};
+
+// Ctrl-C while the cookie is typed must not leave the terminal without echo.
+// tcsetattr may be called from a signal handler.
+extern "C" void RestoreEchoAndDie(int signal)
+{
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &s_echoingTerminal);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 // One line typed without echo.
 QByteArray ReadHidden(CConsole& console)
 {
     console.Ask(QStringLiteral("login cookie (BDUSS=...;STOKEN=...;): "));
-    termios saved{};
-    const bool hidden = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    const bool hidden = ::tcgetattr(STDIN_FILENO, &s_echoingTerminal) == 0;
     if (hidden) {
-        termios quiet = saved;
+        std::signal(SIGINT, RestoreEchoAndDie);
+        std::signal(SIGTERM, RestoreEchoAndDie);
+        termios quiet = s_echoingTerminal;
         quiet.c_lflag &= ~tcflag_t(ECHO);
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     }
@@ -42,8 +56,11 @@ QByteArray ReadHidden(CConsole& console)
     char c;
     while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
         line.append(c);
-    if (hidden)
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    if (hidden) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &s_echoingTerminal);
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+    }
     console.EndQuestion();
     console.Err(QString());
     return line;

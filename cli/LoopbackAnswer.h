@@ -5,6 +5,7 @@
 // this server.
 
 #include <QByteArray>
+#include <QList>
 
 #include <thread>
 

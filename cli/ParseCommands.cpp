@@ -150,7 +150,7 @@ int TestRules(const ParsedCommand& command, CConsole& console)
 std::vector<Command> ParseCommands()
 {
     return {
-        {{QStringLiteral("parse"), QStringLiteral("KIND FILE"),
+        {{QStringLiteral("parse"), QStringLiteral("KIND FILE"), QStringLiteral("print what the readers make of a saved answer"),
           QStringLiteral("Reads FILE, a saved answer of the service, with the reader of KIND\n(") + AnswerKindNames() +
               QStringLiteral(") and prints the items one JSON object a line, keyed by the member\n"
                              "names of the forum objects: what the rules see."),
@@ -158,7 +158,7 @@ std::vector<Command> ParseCommands()
            {QStringLiteral("raw"), QString(), QStringLiteral("add each item's rawSource")}},
           2, 2},
          Parse},
-        {{QStringLiteral("test-rules"), QStringLiteral("FILE"),
+        {{QStringLiteral("test-rules"), QStringLiteral("FILE"), QStringLiteral("judge a saved answer with a plan's rules"),
           QStringLiteral("Judges every item of FILE, a saved answer, with the plan's rules and prints which rule\n"
                          "matched where. Nothing is done to any item, nothing is saved."),
           {{QStringLiteral("plan"), QStringLiteral("P"), QStringLiteral("the plan (default: the account's plan)")},

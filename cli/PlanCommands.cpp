@@ -14,6 +14,7 @@
 
 #include <helper/FileHelper.h>
 
+#include <QFileInfo>
 #include <QStringList>
 
 namespace {
@@ -193,13 +194,13 @@ int Export(const ParsedCommand& command, CConsole& console)
 std::vector<Command> PlanCommands()
 {
     return {
-        {{QStringLiteral("plan list"), QString(),
+        {{QStringLiteral("plan list"), QString(), QStringLiteral("list the plans"),
           QStringLiteral("Lists the plans of the data folder; * marks the one the account in use names."), {}, 0, 0},
          List},
-        {{QStringLiteral("plan show"), QStringLiteral("[NAME]"),
+        {{QStringLiteral("plan show"), QStringLiteral("[NAME]"), QStringLiteral("show a plan's options and rules"),
           QStringLiteral("Shows every option and rule of the plan NAME (default: the account's plan)."), {}, 0, 1},
          Show},
-        {{QStringLiteral("plan import"), QStringLiteral("NAME FILE"),
+        {{QStringLiteral("plan import"), QStringLiteral("NAME FILE"), QStringLiteral("import a plan or a rule list"),
           QStringLiteral("Makes FILE the plan NAME when it is a plan file (root Plan). When it is a rule-list\n"
                          "file (root RuleList) its rules replace the plan's illegal rules (or its trusted rules\n"
                          "with --trusted-rules); the plan's other options stay, and a new plan starts from the\n"
@@ -207,7 +208,7 @@ std::vector<Command> PlanCommands()
           {{QStringLiteral("trusted-rules"), QString(), QStringLiteral("a rule list replaces the trusted rules")}},
           2, 2},
          Import},
-        {{QStringLiteral("plan export"), QStringLiteral("NAME FILE"),
+        {{QStringLiteral("plan export"), QStringLiteral("NAME FILE"), QStringLiteral("export a plan or its rules"),
           QStringLiteral("Writes the plan NAME to FILE, or only its illegal or trusted rules as a rule-list file."),
           {{QStringLiteral("illegal-rules"), QString(), QStringLiteral("write the illegal rules as a rule list")},
            {QStringLiteral("trusted-rules"), QString(), QStringLiteral("write the trusted rules as a rule list")}},

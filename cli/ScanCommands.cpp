@@ -16,20 +16,10 @@
 #include <base/Paths.h>
 #include <base/Session.h>
 
-#include <core/CoreGlobals.h>
 
 #include <QFileInfo>
 
 namespace {
-
-// The log pointer is the core's way to the log; it must not outlive the log.
-class LogInUse {
-public:
-    explicit LogInUse(ILog& log) { g_pLog = &log; }
-    ~LogInUse() { g_pLog = nullptr; }
-    LogInUse(const LogInUse&) = delete;
-    LogInUse& operator=(const LogInUse&) = delete;
-};
 
 int UsageError(CConsole& console, const QString& text)
 {
@@ -72,7 +62,7 @@ int Scan(const ParsedCommand& command, CConsole& console)
 
     // Before any other thread exists, so that every thread leaves the signals to it.
     CScanSession session(console);
-    CStopSignals signals([&session] { session.RequestStop(); });
+    CStopSignals stopSignals([&session] { session.RequestStop(); });
 
     if (const int opened = OpenDataFolder(command, console, FolderUse::READ, true); opened != EXIT_OK)
         return opened;
@@ -96,7 +86,7 @@ int Scan(const ParsedCommand& command, CConsole& console)
     }
 
     CConsoleLog log(console, *format);
-    LogInUse logInUse(log);
+    CLogInUse logInUse(log);
     if (const int set = session.SetForum(forum); set != EXIT_OK)
         return set;
     if (session.StopRequested())
@@ -109,7 +99,7 @@ int Scan(const ParsedCommand& command, CConsole& console)
 std::vector<Command> ScanCommands()
 {
     return {
-        {{QStringLiteral("scan"), QString(),
+        {{QStringLiteral("scan"), QString(), QStringLiteral("scan and moderate a forum"),
           QStringLiteral("Sets the forum with the account in use and scans it with the plan, pass after pass,\n"
                          "until the passes or the time are done or Ctrl-C (or SIGTERM) stops it. A stop lets\n"
                          "no further operation start, waits for the requests under way and saves the\n"

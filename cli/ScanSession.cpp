@@ -10,6 +10,7 @@
 #include <base/AppEvents.h>
 #include <base/AppObjects.h>
 #include <base/BannedUserReset.h>
+#include <base/CurrentUser.h>
 #include <base/Paths.h>
 #include <base/Session.h>
 
@@ -148,15 +149,12 @@ int CScanSession::Run(const ScanRun& run, const CConsoleLog& log)
 
     CKVNOperate::GetInstance();
     CKVNScan::GetInstance().StartScan(run.page);
-    bool closing = false;
-    while (!closing) {
-        WaitForEnd(run);
-        closing = !m_stopRequested || RequestClose();
-        if (!closing) {
-            m_console.Warning(QStringLiteral("a listener keeps the scan running"));
-            m_stopRequested = false;
-        }
-    }
+    WaitForEnd(run);
+    // Fired as the desktop program fires it when its window closes. A
+    // listener's wish to keep a window open has nothing to keep here, and a
+    // stop once requested is never taken back: the questions it ended would
+    // otherwise let operations through unanswered.
+    RequestClose();
 
     StopScanAndWait();
     if (!m_stopRequested)

@@ -11,8 +11,17 @@ if(KORVANE_WERROR)
 endif()
 
 if(KORVANE_SANITIZE)
+  # The sanitizers' instrumentation makes GCC 12 report uninitialised reads
+  # inside libstdc++ (std::regex's std::function members) that cannot happen.
+  target_compile_options(korvane_warnings INTERFACE -Wno-maybe-uninitialized)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(KORVANE_TSAN)
+  target_compile_options(korvane_warnings INTERFACE -Wno-maybe-uninitialized)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()
 
 # korvane_target(<target>): the common settings of one of our own targets.

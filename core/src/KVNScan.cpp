@@ -2,9 +2,17 @@
 
 #include <core/KVNScan.h>
 
+#include <core/KVNOperate.h>
+
 template class Singleton<CKVNScan>;
 
-CKVNScan::CKVNScan() = default;
+// The scan hands its finds to the operation engine until its very end, so
+// that engine must be there first: statics are destroyed in the reverse
+// order of their construction, and it then outlives the scan at exit.
+CKVNScan::CKVNScan()
+{
+    CKVNOperate::GetInstance();
+}
 
 CKVNScan::~CKVNScan()
 {

@@ -106,13 +106,13 @@ private:
 // Waits for a condition that other threads make true, under one lock.
 class Signal {
 public:
+    // Notifies under the lock: a waiter that wakes may destroy the signal
+    // as soon as it has the lock again.
     template <class Change>
     void Update(Change change)
     {
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            change();
-        }
+        std::lock_guard<std::mutex> lock(m_lock);
+        change();
         m_cond.notify_all();
     }
     template <class Predicate>

@@ -11,3 +11,9 @@ korvane_add_test(core_engine_e2e_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/EngineEndToEndTest.cpp
   LIBS KorvaneCore ForumSim
   LABELS e2e)
+
+# Figures of a pass against a slow service and of the wait between passes;
+# run by hand, not a test.
+add_executable(engine-scan-bench ${CMAKE_CURRENT_LIST_DIR}/EngineScanBench.cpp)
+target_link_libraries(engine-scan-bench PRIVATE KorvaneCore ForumSim GTest::gtest)
+korvane_target(engine-scan-bench)

@@ -1,0 +1,100 @@
+// account add | list | use | remove
+
+#include "CliTestSupport.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+using namespace cli_test;
+
+namespace {
+
+using AccountCliTest = CliTest;
+
+QString Name(const forumsim::AccountRecord& account)
+{
+    return QString::fromStdString(account.userName);
+}
+
+TEST_F(AccountCliTest, FirstAccountIsStoredSealedAndBecomesTheOneInUse)
+{
+    const forumsim::AccountRecord chief = AddAccount(forumsim::Role::Chief);
+    const QByteArray stored = ReadFile(AccountFile(Name(chief), QStringLiteral("ck.xml")));
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_FALSE(stored.contains(QByteArray::fromStdString(chief.bduss)));
+    EXPECT_FALSE(stored.contains("BDUSS"));
+
+    // A later account, its cookie from a file, is added but not switched to.
+    const forumsim::AccountRecord junior = m_sim->Account(forumsim::Role::Junior);
+    const QString cookieFile = Folder() + QStringLiteral("/junior-cookie.txt");
+    ASSERT_TRUE(WriteFile(cookieFile, "  " + QByteArray::fromStdString(junior.Cookie()) + "\n"));
+    const CliResult added =
+        Run({QStringLiteral("account"), QStringLiteral("add"), Name(junior), QStringLiteral("--cookie-file"), cookieFile});
+    ASSERT_EQ(added.exitCode, 0) << added;
+    EXPECT_FALSE(added.out.contains(QStringLiteral("in use"))) << added;
+
+    const CliResult list = Run({QStringLiteral("account"), QStringLiteral("list")});
+    ASSERT_EQ(list.exitCode, 0) << list;
+    // [NULL] first, then by name.
+    QStringList expected{QStringLiteral("* ") + Name(chief), QStringLiteral("  ") + Name(junior)};
+    std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) { return a.mid(2) < b.mid(2); });
+    expected.prepend(QStringLiteral("  [NULL]  (no account)"));
+    EXPECT_EQ(list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected) << list;
+}
+
+TEST_F(AccountCliTest, CookieWithoutTheAccountsLoginIsRefused)
+{
+    const forumsim::AccountRecord chief = m_sim->Account(forumsim::Role::Chief);
+    const QByteArray unknownLogin = "BDUSS=" + QByteArray(192, 'Q') + ";STOKEN=" + QByteArray(64, 'a') + ";";
+    const struct {
+        const char* what;
+        QStringList args;
+        QByteArray cookie;
+        int exitCode;
+        QString message;
+    } cases[] = {
+        {"no login behind it", {Name(chief)}, unknownLogin, 3, QStringLiteral("获取用户名失败！")},
+        {"another account's login",
+         {QStringLiteral("somebody")},
+         QByteArray::fromStdString(chief.Cookie()),
+         3,
+         QStringLiteral("logs in as \"") + Name(chief)},
+        {"no STOKEN", {Name(chief)}, "BDUSS=" + QByteArray::fromStdString(chief.bduss) + ";", 3, QStringLiteral("STOKEN")},
+        {"on the command line",
+         {Name(chief), QStringLiteral("--cookie"), QString::fromStdString(chief.Cookie())},
+         {},
+         2,
+         QStringLiteral("unknown option --cookie")},
+    };
+    for (const auto& c : cases) {
+        const CliResult result = Run(QStringList{QStringLiteral("account"), QStringLiteral("add")} + c.args, c.cookie);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.what << "\n" << result;
+        EXPECT_TRUE(result.err.contains(c.message)) << c.what << "\n" << result;
+    }
+    EXPECT_FALSE(QFileInfo::exists(AccountFile(Name(chief), QStringLiteral("ck.xml"))));
+    EXPECT_FALSE(QFileInfo::exists(AccountFile(QStringLiteral("somebody"), QStringLiteral("ck.xml"))));
+    const CliResult list = Run({QStringLiteral("account"), QStringLiteral("list")});
+    EXPECT_EQ(list.out, QStringLiteral("* [NULL]  (no account)\n")) << list;
+}
+
+TEST_F(AccountCliTest, AccountInUseIsNeverRemoved)
+{
+    const QString chief = Name(AddAccount());
+    const CliResult refused = Run({QStringLiteral("account"), QStringLiteral("remove"), chief});
+    EXPECT_EQ(refused.exitCode, 3) << refused;
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("不能删除当前账号！"))) << refused;
+    EXPECT_TRUE(QFileInfo::exists(AccountFile(chief, QStringLiteral("ck.xml"))));
+
+    ASSERT_EQ(Run({QStringLiteral("account"), QStringLiteral("use"), QStringLiteral("[NULL]")}).exitCode, 0);
+    const CliResult removed = Run({QStringLiteral("account"), QStringLiteral("remove"), chief});
+    EXPECT_EQ(removed.exitCode, 0) << removed;
+    EXPECT_FALSE(QFileInfo::exists(AccountFile(chief, QStringLiteral("ck.xml"))));
+    // Its other files stay.
+    EXPECT_TRUE(QFileInfo::exists(AccountFile(chief, QStringLiteral("cache.xml"))));
+
+    const CliResult gone = Run({QStringLiteral("account"), QStringLiteral("use"), chief});
+    EXPECT_EQ(gone.exitCode, 3) << gone;
+}
+
+}  // namespace
