@@ -138,7 +138,9 @@ TEST(EventTest, FiringWhileOtherThreadsAddAndRemove)
                 event(calls);
         });
     }
-    for (int round = 0; round < 2000; ++round) {
+    // Keep changing the listeners until the firing threads have really run
+    // alongside: on a machine with few cores they may start late.
+    for (int round = 0; round < 2000 || calls < 1000; ++round) {
         const int id = event.AddListener([](std::atomic<int>& counter) { ++counter; }, &module);
         if (round % 2 == 0)
             event.DeleteListener(id);
@@ -152,7 +154,6 @@ TEST(EventTest, FiringWhileOtherThreadsAddAndRemove)
     std::atomic<int> after{0};
     event(after);
     EXPECT_EQ(after, 1) << "only the listener that was never removed is left";
-    EXPECT_GT(calls, 0);
 }
 
 // One firing call per core event, so a test can see which of its listeners run.
