@@ -23,9 +23,8 @@ std::optional<ConfirmMode> ParseConfirmMode(const QString& name);
 class CConfirmAnswers {
 public:
     // passOn(op): true for an operation that must go on unasked (the session
-    // is stopping, or it is the session's own marker); it is not declined,
-    // so it is not ignored. onInputEnd: standard input ended while a
-    // question waited for its answer.
+    // is stopping); it is not declined, so it is not ignored. onInputEnd:
+    // standard input ended while a question waited for its answer.
     CConfirmAnswers(CConsole& console, ConfirmMode mode, std::function<bool(const Operation&)> passOn,
                     std::function<void()> onInputEnd);
     ~CConfirmAnswers();

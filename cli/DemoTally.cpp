@@ -1,7 +1,6 @@
 #include "DemoTally.h"
 
 #include "Console.h"
-#include "OperationBarrier.h"
 
 #include <core/CoreEvents.h>
 #include <core/Operation.h>
@@ -55,7 +54,7 @@ CDemoTally::CDemoTally()
     m_subscriptions.Add(g_checkPostIllegalEvent, judged(m_judgedPosts));
     m_subscriptions.Add(g_checkLzlIllegalEvent, judged(m_judgedSubPosts));
     m_subscriptions.Add(g_preOperateEvent, [this](const Operation& op, int&) {
-        if (!op.object || COperationBarrier::IsMarker(op))
+        if (!op.object)
             return;
         std::lock_guard<std::mutex> lock(m_lock);
         m_flagged.insert(KeyOf(*op.object));

@@ -1,16 +1,12 @@
 #include "SavedAnswer.h"
 
-#include "LoopbackAnswer.h"
-
-#include <forumlink/ServiceSettings.h>
 #include <forumlink/TiebaClawerClient.h>
 #include <forumlink/TiebaClawerWeb.h>
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
-
-#include <utility>
+#include <QStringList>
 
 namespace {
 
@@ -38,19 +34,6 @@ QString FindTid(const QString& text)
             return match.captured(1);
     }
     return {};
-}
-
-bool ReadClientThreads(const QString& text, AnswerItems& items)
-{
-    CLoopbackAnswer server(text.toUtf8());
-    if (server.Port() == 0)
-        return false;
-    COption<QString>& host = CServiceSettings::GetInstance().m_clientHost;
-    const QString previous = *host;
-    host = QStringLiteral("http://127.0.0.1:") + QString::number(server.Port());
-    const bool read = TiebaClawerClient::GetInstance().GetThreads(QStringLiteral("saved"), QStringLiteral("0"), items.threads);
-    host = previous;
-    return read && !items.threads.empty();
 }
 
 }  // namespace
@@ -132,7 +115,8 @@ bool ReadAnswer(AnswerKind kind, const QString& text, const AnswerContext& conte
         break;
     }
     case AnswerKind::CLIENT_THREADS:
-        read = ReadClientThreads(text, items);
+        // An error answer reads as an empty list: nothing this kind can show.
+        read = TiebaClawerClient::ParseThreadList(text, items.threads) && !items.threads.empty();
         break;
     case AnswerKind::CLIENT_POSTS:
         read = TiebaClawerClient::GetInstance().GetPosts(QString(), tid, context.page, text, items.posts,

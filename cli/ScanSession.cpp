@@ -3,7 +3,6 @@
 #include "Console.h"
 #include "ConsoleLog.h"
 #include "ExitCodes.h"
-#include "OperationBarrier.h"
 #include "ScanDisplay.h"
 #include "Subscriptions.h"
 
@@ -114,10 +113,8 @@ int CScanSession::Run(const ScanRun& run, const CConsoleLog& log)
     CBannedUserReset bannedUserReset(g_userCache);
 
     CScanDisplay display(m_console, run.planName);
-    COperationBarrier barrier;
     CConfirmAnswers answers(
-        m_console, run.confirm,
-        [this](const Operation& op) { return m_stopRequested || COperationBarrier::IsMarker(op); },
+        m_console, run.confirm, [this](const Operation&) { return m_stopRequested.load(); },
         [this] { RequestStop(); });
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -147,7 +144,7 @@ int CScanSession::Run(const ScanRun& run, const CConsoleLog& log)
         }
     });
 
-    CKVNOperate::GetInstance();
+    CKVNOperate& operate = CKVNOperate::GetInstance();
     CKVNScan::GetInstance().StartScan(run.page);
     WaitForEnd(run);
     // Fired as the desktop program fires it when its window closes. A
@@ -159,7 +156,9 @@ int CScanSession::Run(const ScanRun& run, const CConsoleLog& log)
     StopScanAndWait();
     if (!m_stopRequested)
         m_console.SetStatus(QStringLiteral("finishing the operations already queued"), true);
-    barrier.Wait();
+    // The scan has ended: nothing adds to the queues any more. Once stopping,
+    // what is left there is vetoed and goes quickly.
+    operate.WaitUntilIdle();
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_interruptQuestions = nullptr;

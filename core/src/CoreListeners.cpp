@@ -3,30 +3,38 @@
 #include <core/CoreEvents.h>
 #include <core/CoreGlobals.h>
 #include <core/KVNCoreConfig.h>
+#include <core/KeywordPrefilter.h>
 
 #include <helper/Encoding.h>
 
+#include <memory>
 #include <mutex>
 
 namespace {
 
 template <class Item>
-void JudgeByRules(const Item& item, int& result, QString& message, int& forceToConfirm, int& pos, int& length)
+void JudgeByRules(CKeywordPrefilter& prefilter, const Item& item, int& result, QString& message, int& forceToConfirm,
+                  int& pos, int& length)
 {
     CKVNCoreConfig* config = g_pKvnCoreConfig;
     if (config == nullptr)
         return;
     std::lock_guard<std::mutex> lock(config->m_optionsLock);
+    CKeywordPrefilter::Pass pass = prefilter.Begin(*config, item);
     // pos and length are passed on as they are: they keep whatever the text
     // conditions tried so far wrote, even of rules that failed in the end.
-    for (const CRule& rule : *config->m_trustedRules) {
-        if (rule.Match(item, pos, length)) {
+    const std::vector<CRule>& trustedRules = *config->m_trustedRules;
+    for (size_t i = 0; i < trustedRules.size(); ++i) {
+        const CRule& rule = trustedRules[i];
+        if (!pass.PassesOver(CKeywordPrefilter::TRUSTED_RULES, i, rule) && rule.Match(item, pos, length)) {
             result = 0;
             return;
         }
     }
-    for (CIllegalRule& rule : *config->m_illegalRules) {
-        if (rule.Match(item, pos, length)) {
+    std::vector<CIllegalRule>& illegalRules = *config->m_illegalRules;
+    for (size_t i = 0; i < illegalRules.size(); ++i) {
+        CIllegalRule& rule = illegalRules[i];
+        if (!pass.PassesOver(CKeywordPrefilter::ILLEGAL_RULES, i, rule) && rule.Match(item, pos, length)) {
             forceToConfirm = rule.m_forceToConfirm;
             ++rule.m_trigCount;
             message = QStringLiteral("<font color=red> 触发违规规则 </font>") + HTMLEscape(rule.m_name);
@@ -51,10 +59,22 @@ void SkipTrustedThread(int, const ThreadInfo& thread, int& result)
 
 CKVNCoreListeners::CKVNCoreListeners()
 {
+    // The listeners share the prefilter and keep it alive as long as the
+    // events hold them, which is longer than this singleton lives.
+    const auto prefilter = std::make_shared<CKeywordPrefilter>();
     g_preScanThreadEvent.AddListener(SkipTrustedThread);
-    g_checkThreadIllegalEvent.AddListener(JudgeByRules<ThreadInfo>);
-    g_checkPostIllegalEvent.AddListener(JudgeByRules<PostInfo>);
-    g_checkLzlIllegalEvent.AddListener(JudgeByRules<LzlInfo>);
+    g_checkThreadIllegalEvent.AddListener(
+        [prefilter](const ThreadInfo& thread, int& result, QString& message, int& force, int& pos, int& length) {
+            JudgeByRules(*prefilter, thread, result, message, force, pos, length);
+        });
+    g_checkPostIllegalEvent.AddListener(
+        [prefilter](const PostInfo& post, int& result, QString& message, int& force, int& pos, int& length) {
+            JudgeByRules(*prefilter, post, result, message, force, pos, length);
+        });
+    g_checkLzlIllegalEvent.AddListener(
+        [prefilter](const LzlInfo& lzl, int& result, QString& message, int& force, int& pos, int& length) {
+            JudgeByRules(*prefilter, lzl, result, message, force, pos, length);
+        });
 }
 
 template class Singleton<CKVNCoreListeners>;

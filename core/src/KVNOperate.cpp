@@ -57,7 +57,7 @@ CKVNOperate::~CKVNOperate()
     m_operateQueue.Stop();
     m_confirmQueue.Stop();
     {
-        std::lock_guard<std::mutex> lock(m_pauseLock);
+        std::lock_guard<std::mutex> lock(m_stateLock);
         m_destroying = true;
     }
     m_pauseCond.notify_all();
@@ -67,6 +67,7 @@ CKVNOperate::~CKVNOperate()
 
 void CKVNOperate::AddConfirm(Operation&& op)
 {
+    Received();
     const CKVNCoreConfig* config = g_pKvnCoreConfig;
     if (config && !NeedsConfirmation(*config, op))
         m_operateQueue.Push(std::move(op));
@@ -76,18 +77,46 @@ void CKVNOperate::AddConfirm(Operation&& op)
 
 void CKVNOperate::AddOperation(Operation&& op)
 {
+    Received();
     m_operateQueue.Push(std::move(op));
+}
+
+bool CKVNOperate::WaitUntilIdle(std::chrono::milliseconds timeout)
+{
+    using Clock = std::chrono::steady_clock;
+    std::unique_lock<std::mutex> lock(m_stateLock);
+    const auto idle = [this] { return m_unfinished == 0; };
+    const Clock::time_point now = Clock::now();
+    // A limit beyond the clock's range is no limit; adding it would overflow.
+    if (timeout >= std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now)) {
+        m_idleCond.wait(lock, idle);
+        return true;
+    }
+    return m_idleCond.wait_until(lock, now + timeout, idle);
+}
+
+void CKVNOperate::Received()
+{
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    ++m_unfinished;
+}
+
+void CKVNOperate::Finished()
+{
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    if (--m_unfinished == 0)
+        m_idleCond.notify_all();
 }
 
 void CKVNOperate::SetPauser(Pauser pauser)
 {
-    std::lock_guard<std::mutex> lock(m_pauseLock);
+    std::lock_guard<std::mutex> lock(m_stateLock);
     m_pauser = std::move(pauser);
 }
 
 void CKVNOperate::Pause(std::chrono::milliseconds duration)
 {
-    std::unique_lock<std::mutex> lock(m_pauseLock);
+    std::unique_lock<std::mutex> lock(m_stateLock);
     if (m_pauser) {
         const Pauser pauser = m_pauser;
         lock.unlock();
@@ -108,21 +137,31 @@ void CKVNOperate::ConfirmThread()
             break;
         if (popped == BlockingQueue<Operation>::POP_EMPTY)
             continue;
-        // The options may have changed since the item was queued.
-        const CKVNCoreConfig* config = g_pKvnCoreConfig;
-        if (!config || !g_pUserCache || !op.object || !AnyAction(*config))
+        if (!Confirm(op)) {
+            Finished();
             continue;
-        if (NeedsConfirmation(*config, op)) {
-            int result = 1;
-            g_comfirmEvent(op, result);
-            if (!result) {
-                Ignore(op);
-                continue;
-            }
         }
+        // Still unfinished: it goes on to the operation thread.
         m_operateQueue.Push(std::move(op));
     }
     CoUninitializeHelper();
+}
+
+bool CKVNOperate::Confirm(const Operation& op)
+{
+    // The options may have changed since the item was queued.
+    const CKVNCoreConfig* config = g_pKvnCoreConfig;
+    if (!config || !g_pUserCache || !op.object || !AnyAction(*config))
+        return false;
+    if (NeedsConfirmation(*config, op)) {
+        int result = 1;
+        g_comfirmEvent(op, result);
+        if (!result) {
+            Ignore(op);
+            return false;
+        }
+    }
+    return true;
 }
 
 void CKVNOperate::OperateThread()
@@ -138,6 +177,7 @@ void CKVNOperate::OperateThread()
             continue;
         if (op.object)
             Operate(op);
+        Finished();
     }
     CoUninitializeHelper();
 }

@@ -40,64 +40,69 @@ public:
     State Scan(const char16_t* text, qsizetype size, State state, qsizetype offset, Found&& found) const;
 
 private:
-    struct Edge {
-        uint32_t unitClass;
-        State target;
-    };
     struct StateRecord {
-        uint32_t firstEdge = 0;
-        uint32_t edgeCount = 0;
         uint32_t firstOutput = 0;
         uint32_t outputCount = 0;
-        // Only used when the edges are the trie's alone (see m_complete).
+        // Only followed when the transitions are the trie's alone (see m_complete).
         State fail = START;
     };
-    // Class of a code unit that is half of a surrogate pair: read on the slow path.
-    static constexpr uint32_t SURROGATE = 0xFFFFFFFFu;
+    // One transition from a state other than the start state.
+    struct Transition {
+        State from = EMPTY;
+        State target = START;
+        uint32_t unitClass = 0;
+    };
+    static constexpr State EMPTY = 0xFFFFFFFFu;
+    // Marks the halves of surrogate pairs in m_classOfUnit: read on the slow path.
+    static constexpr uint16_t SURROGATE = 0xFFFF;
 
     void Build(const std::vector<std::vector<uint32_t>>& keywords);
-    uint32_t ClassOf(char16_t lowered) const;
+    uint32_t SurrogateClass(char16_t unit) const { return m_classOfSurrogate[unit - 0xD800u]; }
+    static uint32_t Slot(State from, uint32_t unitClass)
+    {
+        uint32_t hash = from * 0x9E3779B1u ^ unitClass * 0x85EBCA77u;
+        return hash ^ (hash >> 15);
+    }
     State Next(State state, uint32_t unitClass) const;
     State Step(State state, uint32_t unitClass, qsizetype end, auto& found) const;
 
     // Per code unit of the text: the class of its lower-case form, 0 when no
-    // keyword holds that form.
-    std::vector<uint32_t> m_classOfUnit;
+    // keyword holds that form. Classes are numbered from 1 in order of first
+    // appearance in the keywords.
+    std::vector<uint16_t> m_classOfUnit;
+    // Per surrogate code unit (0xD800 …): its class as a unit of a keyword.
+    std::vector<uint16_t> m_classOfSurrogate;
     // Per class: the state after reading it from the start state.
     std::vector<State> m_startNext;
     std::vector<StateRecord> m_states;
-    // Per state, sorted by class. When m_complete, the edges of a state are
-    // every transition that leads deeper than one unit, so that any class
-    // missing from them goes where it goes from the start state; otherwise
-    // (a keyword set whose full table would be too large) they are the
-    // trie's edges and a miss follows the failure links.
-    std::vector<Edge> m_edges;
+    // An open-addressing table of the other transitions. When m_complete it
+    // holds every transition that leads deeper than one unit, so that a
+    // class missing from it goes where it goes from the start state;
+    // otherwise (a keyword set whose full table would be too large) it holds
+    // the trie's edges and a miss follows the failure links.
+    std::vector<Transition> m_transitions;
+    uint32_t m_mask = 0;
     bool m_complete = true;
     // Keywords ending in each state, its failure chain's included.
     std::vector<uint32_t> m_outputs;
     std::vector<int> m_keywordLength;
 };
 
-inline uint32_t CKeywordAutomaton::ClassOf(char16_t lowered) const
-{
-    return m_classOfUnit[lowered];
-}
-
 inline CKeywordAutomaton::State CKeywordAutomaton::Next(State state, uint32_t unitClass) const
 {
     for (;;) {
         if (state == START)
             return m_startNext[unitClass];
-        const StateRecord& record = m_states[state];
-        const Edge* edge = m_edges.data() + record.firstEdge;
-        const Edge* const end = edge + record.edgeCount;
-        for (; edge != end && edge->unitClass < unitClass; ++edge) {
+        for (uint32_t slot = Slot(state, unitClass) & m_mask;; slot = (slot + 1) & m_mask) {
+            const Transition& transition = m_transitions[slot];
+            if (transition.from == state && transition.unitClass == unitClass)
+                return transition.target;
+            if (transition.from == EMPTY)
+                break;
         }
-        if (edge != end && edge->unitClass == unitClass)
-            return edge->target;
         if (m_complete)
             return m_startNext[unitClass];
-        state = record.fail;
+        state = m_states[state].fail;
     }
 }
 
@@ -131,11 +136,11 @@ CKeywordAutomaton::State CKeywordAutomaton::Scan(const char16_t* text, qsizetype
             char32_t lowered = QChar::toLower(codePoint);
             if (lowered == codePoint || !QChar::requiresSurrogates(lowered))
                 lowered = codePoint;
-            state = Step(state, ClassOf(QChar::highSurrogate(lowered)), offset + i + 1, found);
-            state = Step(state, ClassOf(QChar::lowSurrogate(lowered)), offset + i + 2, found);
+            state = Step(state, SurrogateClass(QChar::highSurrogate(lowered)), offset + i + 1, found);
+            state = Step(state, SurrogateClass(QChar::lowSurrogate(lowered)), offset + i + 2, found);
             ++i;
         } else {
-            state = Step(state, ClassOf(unit), offset + i + 1, found);
+            state = Step(state, SurrogateClass(unit), offset + i + 1, found);
         }
     }
     return state;

@@ -53,15 +53,11 @@ ThreadInfo ReadThread(const rapidjson::Value& element)
 
 } // namespace
 
-bool TiebaClawerClient::GetThreads(const QString& forumName, const QString& ignoreThread,
-                                   std::vector<ThreadInfo>& threads)
+bool TiebaClawerClient::ParseThreadList(const QString& src, std::vector<ThreadInfo>& threads)
 {
-    const QString answer = TiebaClientHTTPPost(*Service().m_clientHost + QStringLiteral("/c/f/frs/page"),
-                                               ThreadListForm(forumName, ListPage(ignoreThread)));
     threads.clear();
-
     rapidjson::Document document;
-    if (!JsonReader::ParseObject(answer, document))
+    if (!JsonReader::ParseObject(src, document))
         return false;
     // An error answer is an object without "thread_list": an empty page, not a failure.
     const rapidjson::Value* list = JsonReader::ArrayMember(document, "thread_list");
@@ -72,4 +68,12 @@ bool TiebaClawerClient::GetThreads(const QString& forumName, const QString& igno
             threads.push_back(ReadThread(element));
     }
     return true;
+}
+
+bool TiebaClawerClient::GetThreads(const QString& forumName, const QString& ignoreThread,
+                                   std::vector<ThreadInfo>& threads)
+{
+    return ParseThreadList(TiebaClientHTTPPost(*Service().m_clientHost + QStringLiteral("/c/f/frs/page"),
+                                               ThreadListForm(forumName, ListPage(ignoreThread))),
+                           threads);
 }

@@ -316,8 +316,6 @@ TEST_F(EngineEndToEndTest, DeclinedItemsAreRememberedAndNotJudgedAgain)
     *world.config.m_confirm = 1;
     std::atomic<int> asked{0};
     Listening decline(g_comfirmEvent, [&](const Operation& op, int& result) {
-        if (OperationDrain::IsDrain(op))
-            return;
         ++asked;
         result = 0;
     });

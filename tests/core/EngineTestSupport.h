@@ -4,6 +4,8 @@
 // own), listeners that leave with the test, engines of the tests' own, and a
 // way to wait until the operation engine has done everything queued so far.
 
+#include "../support/ScopedWorkingFolder.h"
+
 #include <core/CoreEvents.h>
 #include <core/CoreGlobals.h>
 #include <core/ILog.h>
@@ -156,57 +158,21 @@ public:
     using CKVNScan::SetListRetryDelay;
 };
 
-// The operation engines are queues: an operation queued after everything
-// else comes out after it. Its title marks it; it is waved through the
-// confirmation and vetoed before anything is done with it.
+// Waits until an operation engine has done everything handed to it so far.
 class OperationDrain {
 public:
-    static inline const QString MARK = QStringLiteral("\x01drain");
-
-    OperationDrain()
-        : m_confirm(g_comfirmEvent,
-                    [](const Operation& op, int& result) {
-                        if (op.title == MARK)
-                            result = 1;
-                    }),
-          m_operate(g_preOperateEvent, [this](const Operation& op, int& result) {
-              if (op.title != MARK)
-                  return;
-              result = 0;
-              m_signal.Update([this] { ++m_passed; });
-          })
-    {
-    }
-
-    // Returns once every operation queued before the call is done.
     template <class Engine>
     bool Drain(Engine& engine)
     {
-        int target = 0;
-        {
-            std::lock_guard<std::mutex> lock(m_signal.Lock());
-            target = ++m_sent;
-        }
-        auto thread = std::make_unique<ThreadInfo>();
-        thread->tid = QStringLiteral("0");
-        engine.AddConfirm(Operation(1, 0, 0, MARK, std::move(thread)));
-        return m_signal.WaitFor([&] { return m_passed >= target; });
+        return engine.WaitUntilIdle(PATIENCE);
     }
-
-    static bool IsDrain(const Operation& op) { return op.title == MARK; }
-
-private:
-    Signal m_signal;
-    int m_sent = 0;
-    int m_passed = 0;
-    Listening m_confirm;
-    Listening m_operate;
 };
 
 // A forum simulator with everything the application would hand the core:
 // the plan, the account's cache, the log and the forum context of the
 // chief moderator's account with the forum set. The core's pointers point
-// at them while the world lives.
+// at them while the world lives, and the working folder is one of its own,
+// where the readers and the forum context leave their dumps.
 class EngineWorld {
 public:
     static forumsim::SimulatorOptions Options(int seededThreads)
@@ -284,6 +250,8 @@ public:
     // The opening post of a thread.
     forumsim::PostRecord Opening(uint64_t tid) const { return sim.Posts(tid).front(); }
 
+    // First: entered before anything can write there, left last.
+    ScopedWorkingFolder folder;
     forumsim::Simulator sim;
     CKVNCoreConfig config;
     CUserCache cache;

@@ -1,7 +1,7 @@
 // The operation engine against the forum simulator: confirmation, trigger
 // counts, the order of ban, blacklist and deletion, the request each item
-// gets, log lines with their retry links, sounds, the pause after a deletion
-// and the shutdown.
+// gets, log lines with their retry links, sounds, the pause after a deletion,
+// when the engine is idle, and the shutdown.
 
 #include "EngineTestSupport.h"
 
@@ -34,7 +34,7 @@ protected:
     void Run(Operation&& op)
     {
         engine->AddConfirm(std::move(op));
-        ASSERT_TRUE(drain.Drain(*engine));
+        ASSERT_TRUE(engine->WaitUntilIdle(PATIENCE));
     }
     static Operation Op(std::unique_ptr<TBObject> object, const QString& title, int forceToConfirm = 0)
     {
@@ -66,7 +66,6 @@ protected:
     }
 
     EngineWorld world;
-    OperationDrain drain;
     std::unique_ptr<TestOperate> engine = std::make_unique<TestOperate>();
 
 private:
@@ -84,7 +83,7 @@ TEST_F(OperateEngineTest, AsksForConfirmationWhenThePlanOrTheRuleSaysSo)
     const Case cases[] = {{0, 0, false}, {0, 1, true}, {1, 0, true}, {1, 1, true}};
 
     std::atomic<int> asked{0};
-    Listening confirm(g_comfirmEvent, [&](const Operation& op, int&) { asked += !OperationDrain::IsDrain(op); });
+    Listening confirm(g_comfirmEvent, [&](const Operation&, int&) { ++asked; });
     const uint64_t tid = world.Thread("问题求助", "正文");
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "Confirm " << c.confirm << ", forceToConfirm " << c.forceToConfirm);
@@ -101,10 +100,7 @@ TEST_F(OperateEngineTest, AsksForConfirmationWhenThePlanOrTheRuleSaysSo)
 TEST_F(OperateEngineTest, DecliningRemembersTheItemAndLeavesItAlone)
 {
     *world.config.m_confirm = 1;
-    Listening decline(g_comfirmEvent, [](const Operation& op, int& result) {
-        if (!OperationDrain::IsDrain(op))
-            result = 0;
-    });
+    Listening decline(g_comfirmEvent, [](const Operation&, int& result) { result = 0; });
     const uint64_t tid = world.Thread("代开发票", "正文", "广告哥");
     const uint64_t pid = world.Post(tid, "加微信", "广告哥");
     const uint64_t cid = world.SubPost(tid, pid, "兼职日结", "广告哥");
@@ -169,10 +165,7 @@ TEST_F(OperateEngineTest, BansBlacklistsAndDeletesInThatOrder)
         events.push_back(std::move(name));
     };
     auto pre = [&](const char* name) {
-        return [&, name](const Operation& op, int&) {
-            if (!OperationDrain::IsDrain(op))
-                note(name);
-        };
+        return [&, name](const Operation&, int&) { note(name); };
     };
     auto post_ = [&](const char* name) {
         return [&, name](const Operation&, int succeeded) { note(std::string(name) + (succeeded ? " ok" : " failed")); };
@@ -229,10 +222,7 @@ TEST_F(OperateEngineTest, AVetoStopsItsStepOnly)
         const std::string author = "广告" + std::to_string(++round);
         world.Post(tid, "加微信", author);
         std::atomic<int> postEvents{0};
-        Listening veto(*c.event, [](const Operation& op, int& result) {
-            if (!OperationDrain::IsDrain(op))
-                result = 0;
-        });
+        Listening veto(*c.event, [](const Operation&, int& result) { result = 0; });
         Listening banDone(g_postBanEvent, [&](const Operation&, int) { ++postEvents; });
         Listening deleteDone(g_postDeleteEvent, [&](const Operation&, int) { ++postEvents; });
         world.sim.ResetJournal();
@@ -416,6 +406,72 @@ TEST_F(OperateEngineTest, ShutdownFinishesTheOperationAtHandAndDropsTheRest)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << "the pause held up the shutdown";
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(world.Requests("mod.deletePost").size(), 1u);
+}
+
+TEST_F(OperateEngineTest, IsIdleOnlyWhenEverythingHandedInIsDone)
+{
+    EXPECT_TRUE(engine->WaitUntilIdle(0ms)) << "a new engine has nothing to do";
+
+    // Each gate holds its thread until the test opens it.
+    Signal gates;
+    bool asking = false, confirmOpen = false;
+    bool pausing = false, pauseOpen = false;
+    Listening confirm(g_comfirmEvent, [&](const Operation&, int&) {
+        gates.Update([&] { asking = true; });
+        gates.WaitFor([&] { return confirmOpen; });
+    });
+    engine->SetPauser([&](std::chrono::milliseconds) {
+        gates.Update([&] { pausing = true; });
+        gates.WaitFor([&] { return pauseOpen; });
+    });
+    std::atomic<int> deleted{0};
+    Listening done(g_postDeleteEvent, [&](const Operation&, int succeeded) { deleted += succeeded; });
+
+    *world.config.m_confirm = 1;
+    const uint64_t tid = world.Thread("闲聊", "正文");
+    world.Post(tid, "加微信");
+    world.Post(tid, "加微信");
+    engine->AddConfirm(Op(PostItem(world.sim.Posts(tid)[1]), QStringLiteral("闲聊")));
+    engine->AddConfirm(Op(PostItem(world.sim.Posts(tid)[2]), QStringLiteral("闲聊")));
+
+    // The first is being confirmed, the second waits behind it.
+    ASSERT_TRUE(gates.WaitFor([&] { return asking; }));
+    EXPECT_FALSE(engine->WaitUntilIdle(20ms)) << "a confirmation being asked is work";
+    gates.Update([&] { confirmOpen = true; });
+
+    // The first is deleted and its pause holds the operation thread, while
+    // nothing is queued any more (the confirmation thread may be done).
+    ASSERT_TRUE(gates.WaitFor([&] { return pausing; }));
+    EXPECT_FALSE(engine->WaitUntilIdle(20ms)) << "an operation in its pause is work";
+
+    // Opened from another thread: a wait without a time limit ends when the
+    // last operation does.
+    std::thread open([&] { gates.Update([&] { pauseOpen = true; }); });
+    EXPECT_TRUE(engine->WaitUntilIdle());
+    open.join();
+    EXPECT_EQ(deleted, 2) << "idle before every operation had run to its end";
+    EXPECT_TRUE(world.sim.Posts(tid, true)[1].deleted);
+    EXPECT_TRUE(world.sim.Posts(tid, true)[2].deleted);
+}
+
+TEST_F(OperateEngineTest, DroppedOperationsLeaveTheEngineIdle)
+{
+    // Nothing to do: dropped by whichever thread receives them, unasked.
+    *world.config.m_delete = 0;
+    *world.config.m_confirm = 1;
+    std::atomic<int> asked{0};
+    Listening confirm(g_comfirmEvent, [&](const Operation&, int&) { ++asked; });
+    const uint64_t tid = world.Thread("闲聊", "正文");
+    world.Post(tid, "加微信");
+
+    engine->AddConfirm(Op(PostItem(world.sim.Posts(tid)[1]), QStringLiteral("闲聊")));
+    engine->AddOperation(Op(PostItem(world.sim.Posts(tid)[1]), QStringLiteral("闲聊")));
+    // Without an item nothing can be done either.
+    engine->AddConfirm(Operation());
+    engine->AddOperation(Operation());
+    EXPECT_TRUE(engine->WaitUntilIdle(PATIENCE));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(ModerationRequests(), 0u);
 }
 
 TEST(OperateEngineIdle, ShutdownOfAnIdleEngineIsPrompt)

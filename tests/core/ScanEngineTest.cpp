@@ -68,7 +68,7 @@ protected:
     // Set: every operation the scan hands over is vetoed, so the forum stays as it is.
     std::atomic<bool> vetoOperations{false};
     Listening veto{g_preOperateEvent, [this](const Operation& op, int& result) {
-                       if (vetoOperations && !OperationDrain::IsDrain(op))
+                       if (vetoOperations)
                            result = 0;
                    }};
     OperationDrain drain;

@@ -49,46 +49,19 @@ TEST_F(ClientRequest, ThreadListAsksForThePageOfTheOffsetWithASignedForm)
 
 TEST_F(ClientRequest, ThreadListBuildsTheWebListEntries)
 {
-    server.Reply("/c/f/frs/page", OwnPage("client/thread-list.json").toStdString());
+    const QString answer = OwnPage("client/thread-list.json");
+    server.Reply("/c/f/frs/page", answer.toStdString());
     std::vector<ThreadInfo> threads;
     ASSERT_TRUE(Reader().GetThreads(QStringLiteral("测试"), QStringLiteral("0"), threads));
 
-    // The entry without a "tid" is left out.
+    // The entries themselves are the parsing half's (ClientThreadListTest):
+    // fetched, the answer yields the very same, and parsing fetches nothing.
+    std::vector<ThreadInfo> parsed;
+    ASSERT_TRUE(TiebaClawerClient::ParseThreadList(answer, parsed));
+    EXPECT_EQ(server.Requests().size(), 1u) << "the parsing half must not fetch";
     ASSERT_EQ(threads.size(), 2u);
-    const ThreadInfo& media = threads[0];
-    EXPECT_EQ(media.objectType, TBObject::THREAD_OBJECT);
-    EXPECT_EQ(media.tid, QLatin1String("501"));
-    EXPECT_EQ(media.title, QStringLiteral("图和视频 & <b>"));
-    EXPECT_EQ(media.replyNum, QLatin1String("12"));
-    EXPECT_EQ(media.createTime, 1600000000);
-    EXPECT_EQ(media.authorId, QLatin1String("1001"));
-    EXPECT_EQ(media.authorName, QLatin1String("alice"));
-    EXPECT_EQ(media.authorNameShow, QStringLiteral("爱丽丝"));
-    EXPECT_EQ(media.authorPortraitUrl, QLatin1String("http://portrait.test/sys/portrait/item/tb.1.alice"));
-    EXPECT_EQ(media.lastReplyer, QLatin1String("carol"));
-    // One picture entry (big picture in data-original, small in bpic), then one
-    // video entry; other types, non-objects and untyped items add nothing.
-    const QString summary =
-        QStringLiteral("摘要文字\r\n")
-        + QStringLiteral(R"(<li><a class="thumbnail vpic_wrap"><img src="" attr="1234" )"
-                         R"(data-original="http://pics.example/big.jpg"  bpic="http://pics.example/small.jpg" )"
-                         R"(class="threadlist_pic j_m_pic "  /></a><div class="threadlist_pic_highlight )"
-                         R"(j_m_pic_light"></div></li>)")
-        + QStringLiteral(R"(<li><div class="threadlist_video"><img src=""/><a href="#" data-threadid="1234" )"
-                         R"(data-forumid="1234" data-isfive="0" data-video="http://video.example/v.mp4" )"
-                         R"(data-type="" data-duration="" class="threadlist_btn_play j_m_flash"></a>)");
-    EXPECT_EQ(media.summary, summary);
-    EXPECT_EQ(media.GetContent(), media.title + QStringLiteral("\r\n") + summary);
-    EXPECT_TRUE(media.rawSource.startsWith(QStringLiteral(R"({"tid":"501","title":"图和视频 & <b>","reply_num":"12",)")))
-        << media.rawSource.toStdString();
-
-    const ThreadInfo& plain = threads[1];
-    EXPECT_EQ(plain.tid, QLatin1String("502"));
-    EXPECT_EQ(plain.summary, QStringLiteral("\r\n"));
-    EXPECT_TRUE(plain.lastReplyer.isEmpty());
-    EXPECT_EQ(plain.createTime, 0);
-    EXPECT_TRUE(plain.authorName.isEmpty());
-    EXPECT_EQ(plain.authorNameShow, QStringLiteral("无名氏"));
+    ForumlinkTest::ExpectSameItems(threads, parsed);
+    EXPECT_EQ(threads[0].tid, QLatin1String("501"));
 }
 
 TEST_F(ClientRequest, ThreadListFailsOnlyWhenTheAnswerIsNoJsonObject)

@@ -6,6 +6,7 @@
 // comparison of what two reads of one page yield.
 
 #include "RecordingServer.h"
+#include "../support/ScopedWorkingFolder.h"
 
 #include <forumlink/ServiceSettings.h>
 #include <forumlink/TBObject.h>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -103,13 +105,8 @@ protected:
 // its diagnostic dumps into the working folder.
 class WorkingFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_folder.isValid());
-        m_previous = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(m_folder.path()));
-    }
-    void TearDown() override { QDir::setCurrent(m_previous); }
+    void SetUp() override { m_folder.emplace(); }
+    void TearDown() override { m_folder.reset(); }
 
     static bool DumpExists(const char* name) { return QFile::exists(QLatin1String(name)); }
     // A dump as the user would open it: code page 936.
@@ -123,8 +120,7 @@ protected:
     }
 
 private:
-    QTemporaryDir m_folder;
-    QString m_previous;
+    std::optional<ScopedWorkingFolder> m_folder;
 };
 
 // Tests that talk to the service: every request host is a recording server
@@ -166,6 +162,14 @@ inline void ExpectSameBase(const TBObject& actual, const TBObject& expected)
     EXPECT_EQ(actual.authorId, expected.authorId);
     EXPECT_EQ(actual.authorPortraitUrl, expected.authorPortraitUrl);
     EXPECT_EQ(actual.createTime, expected.createTime);
+}
+
+inline void ExpectSameAdded(const ThreadInfo& actual, const ThreadInfo& expected)
+{
+    EXPECT_EQ(actual.replyNum, expected.replyNum);
+    EXPECT_EQ(actual.title, expected.title);
+    EXPECT_EQ(actual.summary, expected.summary);
+    EXPECT_EQ(actual.lastReplyer, expected.lastReplyer);
 }
 
 inline void ExpectSameAdded(const PostInfo& actual, const PostInfo& expected)

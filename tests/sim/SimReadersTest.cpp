@@ -5,6 +5,8 @@
 
 #include "SimTestSupport.h"
 
+#include "../support/ScopedWorkingFolder.h"
+
 #include <forumlink/ServiceSettings.h>
 #include <forumlink/TiebaClawerClient.h>
 #include <forumlink/TiebaClawerWeb.h>
@@ -50,6 +52,8 @@ protected:
         return {};
     }
     QTemporaryDir folder;
+    // The readers and the forum context leave their dumps in the working folder.
+    ScopedWorkingFolder workingFolder;
     std::unique_ptr<Simulator> sim;
 };
 

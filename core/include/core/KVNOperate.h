@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +33,14 @@ public:
     void AddConfirm(Operation&& op);
     // Into the operation queue, without confirmation.
     void AddOperation(Operation&& op);
+
+    // Blocks until the engine is idle: both queues empty and neither thread
+    // dealing with an operation (a confirmation being asked and the pause
+    // after a deletion count as work), or until the timeout has passed.
+    // True once idle. Operations added while it waits are waited for too,
+    // so callers stop their producers first (the scan) when they want an end.
+    static constexpr std::chrono::milliseconds NO_TIME_LIMIT = std::chrono::milliseconds::max();
+    bool WaitUntilIdle(std::chrono::milliseconds timeout = NO_TIME_LIMIT);
 
     using Pauser = std::function<void(std::chrono::milliseconds)>;
 
@@ -51,6 +60,9 @@ protected:
 
 private:
     void ConfirmThread();
+    // Whether the operation goes on to be carried out: asks the listeners
+    // of g_comfirmEvent when it must, records a declined item as ignored.
+    bool Confirm(const Operation& op);
     void OperateThread();
     void Operate(const Operation& op);
     void Ban(const Operation& op);
@@ -59,14 +71,22 @@ private:
     // The post id a ban names: empty when it cannot be had.
     QString BanPostId(const TBObject& object) const;
     void Pause(std::chrono::milliseconds duration);
+    // Every operation handed in is counted until a thread is done with it:
+    // dropped, declined, or carried out with its pause.
+    void Received();
+    void Finished();
 
     BlockingQueue<Operation> m_confirmQueue;
     BlockingQueue<Operation> m_operateQueue;
 
-    std::mutex m_pauseLock;
-    std::condition_variable m_pauseCond;
+    // Guards the pause, the engine's end and the count of what is unfinished.
+    std::mutex m_stateLock;
+    std::condition_variable m_pauseCond;  // the engine's end cuts a pause short
+    std::condition_variable m_idleCond;   // the last unfinished operation is done
     bool m_destroying = false;
     Pauser m_pauser;
+    // Queued, being confirmed or being carried out.
+    size_t m_unfinished = 0;
 
     // Last: they start once everything above exists.
     std::unique_ptr<std::thread> m_operateThread;

@@ -7,6 +7,10 @@
 #include <forumlink/Singleton.h>
 #include <forumlink/TiebaClawer.h>
 
+#include <QString>
+
+#include <vector>
+
 class TiebaClawerClient : public TiebaClawer, public Singleton<TiebaClawerClient> {
     friend class Singleton<TiebaClawerClient>;
 
@@ -19,6 +23,12 @@ public:
     GetPostsResult GetPosts(const QString& fid, const QString& tid, const QString& page,
                             std::vector<PostInfo>& posts, std::vector<LzlInfo>& lzls,
                             AdditionalThreadInfo* addition = nullptr) override;
+
+    // The parsing half of GetThreads, for a thread-list answer read
+    // elsewhere. threads holds the listed threads; false (threads empty)
+    // when src is no JSON object. An error answer, an object without a
+    // list, reads as an empty list.
+    static bool ParseThreadList(const QString& src, std::vector<ThreadInfo>& threads);
 
 private:
     TiebaClawerClient() = default;

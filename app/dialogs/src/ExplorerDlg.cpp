@@ -1,0 +1,240 @@
+#include <dialogs/ExplorerDlg.h>
+
+#include "DialogUnits.h"
+#include "RequestThread.h"
+
+#include <dialogs/ExplorerPages.h>
+#include <dialogs/ImageViewDlg.h>
+
+#include <core/CoreGlobals.h>
+#include <core/KVNCoreConfig.h>
+#include <core/UserCache.h>
+
+#include <forumlink/ServiceSettings.h>
+#include <forumlink/TiebaClawerProxy.h>
+#include <forumlink/TiebaOperate.h>
+
+#include <helper/PlatformHooks.h>
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString DELETE_SOUND = QStringLiteral("删贴.wav");
+const QString BAN_SOUND = QStringLiteral("封号.wav");
+
+QString ThreadUrl(const QString& tid)
+{
+    return *Service().m_webHost + QStringLiteral("/p/") + tid;
+}
+
+// The moderation request "删除" makes for an item; "0" is success. A thread
+// deleted here is one the running scan must skip from now on.
+QString DeleteItem(CTiebaOperate& forum, CUserCache* cache, const TBObject& object)
+{
+    switch (object.objectType) {
+    case TBObject::THREAD_OBJECT: {
+        const QString code = forum.DeleteThread(object.tid);
+        if (code == QLatin1String("0") && cache)
+            cache->m_deletedTID.Insert(object.tid.toLongLong());
+        return code;
+    }
+    case TBObject::POST_OBJECT:
+        return forum.DeletePost(object.tid, static_cast<const PostInfo&>(object).pid);
+    case TBObject::LZL_OBJECT:
+        return forum.DeleteLZL(object.tid, static_cast<const LzlInfo&>(object).commentId);
+    }
+    return QString();
+}
+
+// The post the web ban form names as the reason for banning the author of
+// object; empty when there is none (the ban then goes through the client
+// interface). A thread is represented by its opening post, read now.
+QString BanPostId(const TBObject& object, const QString& forumID)
+{
+    switch (object.objectType) {
+    case TBObject::THREAD_OBJECT: {
+        std::vector<PostInfo> posts;
+        std::vector<LzlInfo> lzls;
+        if (TiebaClawerProxy::GetInstance().GetPosts(forumID, object.tid, QStringLiteral("1"), posts, lzls) !=
+                TiebaClawer::POSTS_OK ||
+            posts.empty())
+            return QString();
+        return posts.front().pid;
+    }
+    case TBObject::POST_OBJECT:
+        return static_cast<const PostInfo&>(object).pid;
+    case TBObject::LZL_OBJECT:
+        return static_cast<const LzlInfo&>(object).commentId;
+    }
+    return QString();
+}
+
+} // namespace
+
+CExplorerDlg::CExplorerDlg(CExplorerDlg** ownerPointer)
+    : CModelessDlg(ownerPointer, nullptr), m_tab(new QTabWidget(this)), m_edit(new QPlainTextEdit(this)),
+      m_deleteButton(new QPushButton(QStringLiteral("删除"), this)),
+      m_banButton(new QPushButton(QStringLiteral("封禁"), this)),
+      m_explorerButton(new QPushButton(QStringLiteral("浏览器"), this)),
+      m_requests(std::make_unique<CRequestThread>())
+{
+    setWindowTitle(QStringLiteral("贴吧浏览器"));
+    m_tab->setObjectName(QStringLiteral("tab"));
+    m_edit->setObjectName(QStringLiteral("edit"));
+    m_edit->setReadOnly(true);
+    m_deleteButton->setObjectName(QStringLiteral("delete"));
+    m_banButton->setObjectName(QStringLiteral("ban"));
+    m_explorerButton->setObjectName(QStringLiteral("explorer"));
+
+    m_exploreThreadPage = new CExploreThreadPage(*this, m_tab);
+    m_explorePostPage = new CExplorePostPage(*this, m_tab);
+    m_exploreLzlPage = new CExploreLzlPage(*this, m_tab);
+    m_tab->addTab(m_exploreThreadPage, QStringLiteral("主题"));
+    m_tab->addTab(m_explorePostPage, QStringLiteral("帖子"));
+    m_tab->addTab(m_exploreLzlPage, QStringLiteral("楼中楼"));
+    if (g_pTiebaOperate) {
+        m_exploreThreadPage->m_forumName = g_pTiebaOperate->GetForumName();
+        m_explorePostPage->m_forumID = g_pTiebaOperate->GetForumID();
+    }
+
+    // The lists take the upper part and widen with the window; the text of
+    // the selected item takes what the window gains in height.
+    const QSize size = DialogUnitsToPixels(*this, 456, 301);
+    m_tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_tab->setFixedHeight(size.height() * 2 / 3);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(m_deleteButton);
+    buttons->addWidget(m_banButton);
+    buttons->addWidget(m_explorerButton);
+    buttons->addStretch(1);
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(m_edit, 1);
+    lower->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tab);
+    layout->addLayout(lower, 1);
+    resize(size);
+
+    connect(m_deleteButton, &QPushButton::clicked, this, &CExplorerDlg::OnBnClickedButton1);
+    connect(m_banButton, &QPushButton::clicked, this, &CExplorerDlg::OnBnClickedButton2);
+    connect(m_explorerButton, &QPushButton::clicked, this, &CExplorerDlg::OnBnClickedButton3);
+
+    m_exploreThreadPage->m_edit->setText(QStringLiteral("1"));
+    m_exploreThreadPage->OnBnClickedButton1();
+}
+
+CExplorerDlg::~CExplorerDlg()
+{
+    m_requests.reset();
+    // The viewer clears m_imageViewDlg as it goes, which must still exist then.
+    delete m_imageViewDlg;
+}
+
+CExplorerDlg* CExplorerDlg::Open(CExplorerDlg*& explorer)
+{
+    if (!explorer) {
+        explorer = new CExplorerDlg(&explorer);
+        explorer->show();
+    } else {
+        explorer->showNormal();
+        explorer->raise();
+        explorer->activateWindow();
+    }
+    return explorer;
+}
+
+void CExplorerDlg::PostNcDestroy()
+{
+    m_closed = true;
+    m_requests.reset();
+    CModelessDlg::PostNcDestroy();
+}
+
+void CExplorerDlg::Request(std::function<void()> work, std::function<void()> then)
+{
+    if (!m_requests)
+        return;
+    ++m_pendingRequests;
+    m_requests->Post([this, work = std::move(work), then = std::move(then)] {
+        work();
+        QMetaObject::invokeMethod(
+            this,
+            [this, then] {
+                --m_pendingRequests;
+                if (!m_closed)
+                    then();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CExplorerDlg::ShowItem(const QString& text, std::vector<QString> imageUrls)
+{
+    m_edit->setPlainText(text);
+    CImageViewDlg::ShowImages(&m_imageViewDlg, this, std::move(imageUrls));
+}
+
+void CExplorerDlg::ClearItem()
+{
+    m_edit->clear();
+}
+
+CExplorerPage* CExplorerDlg::CurrentPage() const
+{
+    return static_cast<CExplorerPage*>(m_tab->currentWidget());
+}
+
+void CExplorerDlg::OnBnClickedButton1()
+{
+    // A copy of the item as it is shown now: the request acts on exactly
+    // this item whatever the lists show by the time it runs.
+    std::shared_ptr<const TBObject> object = CurrentPage()->SelectedObject();
+    CTiebaOperate* forum = g_pTiebaOperate;
+    if (!object || !forum)
+        return;
+    auto code = std::make_shared<QString>();
+    Request([forum, cache = g_pUserCache, object, code] { *code = DeleteItem(*forum, cache, *object); },
+            [code] { Finish(*code, DELETE_SOUND, QStringLiteral("删除失败，错误代码")); });
+}
+
+void CExplorerDlg::OnBnClickedButton2()
+{
+    std::shared_ptr<const TBObject> object = CurrentPage()->SelectedObject();
+    CTiebaOperate* forum = g_pTiebaOperate;
+    if (!object || !forum)
+        return;
+    const bool clientBan = g_pKvnCoreConfig && *g_pKvnCoreConfig->m_clientBanInterface != 0;
+    auto code = std::make_shared<QString>();
+    Request(
+        [forum, object, clientBan, forumID = m_explorePostPage->m_forumID, code] {
+            const QString postId = clientBan ? QString() : BanPostId(*object, forumID);
+            *code = postId.isEmpty() ? forum->BanIDClient(object->authorName) : forum->BanID(object->authorName, postId);
+        },
+        [code] { Finish(*code, BAN_SOUND, QStringLiteral("封禁失败，错误代码")); });
+}
+
+void CExplorerDlg::OnBnClickedButton3()
+{
+    if (m_tab->currentIndex() == THREADS_TAB) {
+        if (std::unique_ptr<TBObject> thread = m_exploreThreadPage->SelectedObject())
+            OpenURL(ThreadUrl(thread->tid));
+        return;
+    }
+    // The thread shown on the posts page, at the page its box names.
+    if (!m_explorePostPage->m_tid.isEmpty())
+        OpenURL(ThreadUrl(m_explorePostPage->m_tid) + QStringLiteral("?pn=") + m_explorePostPage->m_edit->text());
+}
+
+void CExplorerDlg::Finish(const QString& code, const QString& successSound, const QString& failure)
+{
+    if (code == QLatin1String("0"))
+        PlaySoundFile(successSound);
+    else
+        ShowMessage(failure + code + QStringLiteral("(") + GetTiebaErrorText(code) + QStringLiteral(")"));
+}

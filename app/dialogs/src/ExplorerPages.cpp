@@ -1,0 +1,274 @@
+#include <dialogs/ExplorerPages.h>
+
+#include <dialogs/ExplorerDlg.h>
+
+#include <core/ImageCache.h>
+
+#include <forumlink/TiebaClawerProxy.h>
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+// The thread list shows 50 threads a page; its offset counts threads.
+constexpr int64_t THREADS_PER_PAGE = 50;
+
+template <class Object>
+std::unique_ptr<TBObject> CopyOf(const std::vector<Object>& objects, int row)
+{
+    if (row < 0 || static_cast<size_t>(row) >= objects.size())
+        return nullptr;
+    return std::make_unique<Object>(objects[static_cast<size_t>(row)]);
+}
+
+std::vector<QString> ImageUrlsOf(const TBObject& object)
+{
+    std::vector<QString> urls;
+    GetImageUrls(object, urls);
+    return urls;
+}
+
+// What the text box shows of a post or a sub-post.
+QString PostText(const QString& content, const QString& author)
+{
+    return content + QStringLiteral("\r\n\r\n") + author;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- CExplorerPage
+
+CExplorerPage::CExplorerPage(CExplorerDlg& explorer, QWidget* parent)
+    : CNormalDlg(nullptr), m_static(new QLabel(QStringLiteral("页数："), this)), m_edit(new QLineEdit(this)),
+      m_gotoButton(new QPushButton(QStringLiteral("转到"), this)), m_list(new QTableWidget(this)),
+      m_explorer(explorer)
+{
+    setParent(parent, Qt::Widget);
+    m_edit->setObjectName(QStringLiteral("page"));
+    m_edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_edit));
+    m_edit->setMaximumWidth(80);
+    m_gotoButton->setObjectName(QStringLiteral("goto"));
+    m_gotoButton->setDefault(true);
+    m_list->setObjectName(QStringLiteral("list"));
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setShowGrid(true);
+    m_list->setWordWrap(false);
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 6);
+    m_list->horizontalHeader()->setStretchLastSection(false);
+
+    auto* pageRow = new QHBoxLayout;
+    pageRow->addWidget(m_static);
+    pageRow->addWidget(m_edit);
+    pageRow->addWidget(m_gotoButton);
+    pageRow->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addLayout(pageRow);
+    layout->addWidget(m_list, 1);
+
+    connect(m_gotoButton, &QPushButton::clicked, this, [this] { OnBnClickedButton1(); });
+    connect(m_list, &QTableWidget::itemSelectionChanged, this, [this] {
+        const int row = SelectedRow();
+        if (row >= 0)
+            OnItemSelected(row);
+    });
+    connect(m_list, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { OnItemDoubleClicked(row); });
+}
+
+int CExplorerPage::SelectedRow() const
+{
+    const QList<QTableWidgetSelectionRange> ranges = m_list->selectedRanges();
+    return ranges.isEmpty() ? -1 : ranges.constFirst().topRow();
+}
+
+int CExplorerPage::NormalisedPage()
+{
+    bool isNumber = false;
+    const int page = m_edit->text().toInt(&isNumber);
+    if (isNumber && page > 0)
+        return page;
+    m_edit->setText(QStringLiteral("1"));
+    return 1;
+}
+
+void CExplorerPage::SetColumns(const QString& first, const QString& second, const QString& third)
+{
+    m_list->setColumnCount(3);
+    const QString titles[] = {first, second, third};
+    const Qt::Alignment alignments[] = {Qt::AlignRight, Qt::AlignLeft, Qt::AlignHCenter};
+    const int widths[] = {50, 540, 130};
+    for (int column = 0; column < 3; ++column) {
+        auto* header = new QTableWidgetItem(titles[column]);
+        header->setTextAlignment(alignments[column] | Qt::AlignVCenter);
+        m_list->setHorizontalHeaderItem(column, header);
+        m_list->setColumnWidth(column, widths[column]);
+    }
+}
+
+void CExplorerPage::AddRow(const QString& first, const QString& second, const QString& third)
+{
+    const int row = m_list->rowCount();
+    m_list->insertRow(row);
+    const QString texts[] = {first, second, third};
+    for (int column = 0; column < 3; ++column) {
+        auto* item = new QTableWidgetItem(texts[column]);
+        item->setTextAlignment(Qt::Alignment(m_list->horizontalHeaderItem(column)->textAlignment()));
+        m_list->setItem(row, column, item);
+    }
+}
+
+void CExplorerPage::ClearRows()
+{
+    m_list->clearSelection();
+    m_list->setRowCount(0);
+}
+
+// ---------------------------------------------------------------- threads
+
+CExploreThreadPage::CExploreThreadPage(CExplorerDlg& explorer, QWidget* parent) : CExplorerPage(explorer, parent)
+{
+    setObjectName(QStringLiteral("threadPage"));
+    SetColumns(QStringLiteral("回复"), QStringLiteral("标题"), QStringLiteral("作者"));
+}
+
+std::unique_ptr<TBObject> CExploreThreadPage::SelectedObject() const
+{
+    return CopyOf(m_threads, SelectedRow());
+}
+
+void CExploreThreadPage::OnBnClickedButton1()
+{
+    m_gotoButton->setEnabled(false);
+    const QString offset = QString::number(NormalisedPage() * THREADS_PER_PAGE - THREADS_PER_PAGE);
+    auto threads = std::make_shared<std::vector<ThreadInfo>>();
+    m_explorer.Request(
+        [forumName = m_forumName, offset, threads] {
+            if (!TiebaClawerProxy::GetInstance().GetThreads(forumName, offset, *threads))
+                threads->clear();
+        },
+        [this, threads] {
+            m_threads = std::move(*threads);
+            ClearRows();
+            m_explorer.ClearItem();
+            for (const ThreadInfo& thread : m_threads)
+                AddRow(thread.replyNum, thread.title, thread.authorNameShow);
+            m_gotoButton->setEnabled(true);
+        });
+}
+
+void CExploreThreadPage::OnItemSelected(int row)
+{
+    if (static_cast<size_t>(row) >= m_threads.size())
+        return;
+    const ThreadInfo& thread = m_threads[static_cast<size_t>(row)];
+    m_explorer.ShowItem(thread.title + QStringLiteral("\r\n") + thread.summary + QStringLiteral("\r\n\r\n") +
+                            thread.authorNameShow,
+                        ImageUrlsOf(thread));
+}
+
+void CExploreThreadPage::OnItemDoubleClicked(int row)
+{
+    if (row < 0 || static_cast<size_t>(row) >= m_threads.size())
+        return;
+    CExplorePostPage& posts = *m_explorer.m_explorePostPage;
+    posts.m_tid = m_threads[static_cast<size_t>(row)].tid;
+    posts.m_edit->setText(QStringLiteral("1"));
+    posts.OnBnClickedButton1();
+    m_explorer.m_tab->setCurrentWidget(&posts);
+}
+
+// ---------------------------------------------------------------- posts
+
+CExplorePostPage::CExplorePostPage(CExplorerDlg& explorer, QWidget* parent) : CExplorerPage(explorer, parent)
+{
+    setObjectName(QStringLiteral("postPage"));
+    SetColumns(QStringLiteral("楼层"), QStringLiteral("内容"), QStringLiteral("作者"));
+}
+
+std::unique_ptr<TBObject> CExplorePostPage::SelectedObject() const
+{
+    return CopyOf(m_posts, SelectedRow());
+}
+
+void CExplorePostPage::OnBnClickedButton1()
+{
+    if (m_tid.isEmpty())
+        return;
+    m_gotoButton->setEnabled(false);
+    const QString page = QString::number(NormalisedPage());
+    struct Result {
+        std::vector<PostInfo> posts;
+        std::vector<LzlInfo> lzls;
+    };
+    auto result = std::make_shared<Result>();
+    m_explorer.Request(
+        [forumID = m_forumID, tid = m_tid, page, result] {
+            if (TiebaClawerProxy::GetInstance().GetPosts(forumID, tid, page, result->posts, result->lzls) !=
+                TiebaClawer::POSTS_OK) {
+                result->posts.clear();
+                result->lzls.clear();
+            }
+        },
+        [this, result] {
+            m_posts = std::move(result->posts);
+            ClearRows();
+            m_explorer.ClearItem();
+            for (const PostInfo& post : m_posts)
+                AddRow(post.floor, post.content, post.authorNameShow);
+            m_explorer.m_exploreLzlPage->ShowLzls(std::move(result->lzls));
+            m_gotoButton->setEnabled(true);
+        });
+}
+
+void CExplorePostPage::OnItemSelected(int row)
+{
+    if (static_cast<size_t>(row) >= m_posts.size())
+        return;
+    const PostInfo& post = m_posts[static_cast<size_t>(row)];
+    m_explorer.ShowItem(PostText(post.content, post.authorNameShow), ImageUrlsOf(post));
+}
+
+// ---------------------------------------------------------------- sub-posts
+
+CExploreLzlPage::CExploreLzlPage(CExplorerDlg& explorer, QWidget* parent) : CExplorerPage(explorer, parent)
+{
+    setObjectName(QStringLiteral("lzlPage"));
+    SetColumns(QStringLiteral("楼层"), QStringLiteral("内容"), QStringLiteral("作者"));
+    m_static->hide();
+    m_edit->hide();
+    m_gotoButton->hide();
+}
+
+std::unique_ptr<TBObject> CExploreLzlPage::SelectedObject() const
+{
+    return CopyOf(m_lzls, SelectedRow());
+}
+
+void CExploreLzlPage::ShowLzls(std::vector<LzlInfo> lzls)
+{
+    m_lzls = std::move(lzls);
+    ClearRows();
+    for (const LzlInfo& lzl : m_lzls)
+        AddRow(lzl.floor, lzl.content, lzl.authorNameShow);
+}
+
+void CExploreLzlPage::OnItemSelected(int row)
+{
+    if (static_cast<size_t>(row) >= m_lzls.size())
+        return;
+    const LzlInfo& lzl = m_lzls[static_cast<size_t>(row)];
+    m_explorer.ShowItem(PostText(lzl.content, lzl.authorNameShow), ImageUrlsOf(lzl));
+}

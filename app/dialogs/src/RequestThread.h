@@ -1,0 +1,33 @@
+#pragma once
+// One thread that runs the network work of a window, one piece after the
+// other in the order it was posted, so that the window itself never waits
+// for the service.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class CRequestThread {
+public:
+    CRequestThread();
+    CRequestThread(const CRequestThread&) = delete;
+    CRequestThread& operator=(const CRequestThread&) = delete;
+    // Drops the work not yet started, waits for the piece under way (a
+    // network call is not interrupted) and joins the thread.
+    ~CRequestThread();
+
+    void Post(std::function<void()> work);
+    // Drops the work not yet started.
+    void DropQueued();
+
+private:
+    void Run();
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_queue;  // guarded by m_lock
+    bool m_stop = false;                        // guarded by m_lock
+    std::thread m_thread;
+};

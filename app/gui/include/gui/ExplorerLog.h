@@ -1,0 +1,74 @@
+#pragma once
+// The log of the main window: every report of the engines, the program and
+// the plug-ins, shown in a QTextBrowser and kept as the HTML document a
+// saved log holds (CLogDocument).
+//
+// Log may be called from any thread and never waits for the window: entries
+// are stamped with the local time of the call and queued; the window's
+// thread appends whatever has queued up in one go, in the order the entries
+// reached the queue. Clicking a link fires g_openLinkInLogEvent; a link that
+// no listener handles opens in the user's browser.
+//
+// Create it on the GUI thread. Before Init and after Detach entries are
+// dropped; destroy it only once no thread can log to it any more (g_pLog
+// reset and the engines stopped).
+
+#include <core/ILog.h>
+
+#include <base/LogDocument.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTime>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+class QTextBrowser;
+class QUrl;
+
+class CExplorerLog : public QObject, public ILog {
+    Q_OBJECT
+
+public:
+    explicit CExplorerLog(QObject* parent = nullptr);
+    ~CExplorerLog() override;
+
+    // Binds the log to its view (the window keeps owning it) and starts a
+    // fresh document. Once, on the GUI thread.
+    void Init(QTextBrowser* view);
+    void Log(const QString& html) override;
+    // Back to the head alone, in the document and on screen; the start time
+    // that names the saved file becomes now.
+    void Clear();
+    // Writes the document in code page 936 into folder (created with its
+    // parents) under the name of the start time. Failures only show in the
+    // result, which the window ignores.
+    bool Save(const QString& folder) const;
+    // From now on entries are dropped, also those still queued.
+    void Detach();
+
+    // The link handling of a click (the URL as written in the entry).
+    void OnLinkClicked(const QString& url);
+
+    const CLogDocument& Document() const { return m_document; }
+
+private:
+    struct Entry {
+        QString html;
+        QTime time;
+    };
+
+    // On the GUI thread: appends what has queued up.
+    void AppendQueued();
+    // The entries on screen, one block each, without the document's line break.
+    void Show(const std::vector<Entry>& entries);
+
+    CLogDocument m_document;
+    QPointer<QTextBrowser> m_view;
+    std::atomic<bool> m_attached{false};
+    std::mutex m_queueLock;
+    std::vector<Entry> m_queue;
+};

@@ -1,0 +1,59 @@
+#pragma once
+// The desktop program's start and end.
+//
+//   korvane [--data-dir DIR] [--demo]
+//
+// The base folder of every file is the working directory; --data-dir enters
+// DIR first (made when missing). --demo starts the forum simulator in this
+// process with a seeded forum and spam traffic, and opens the main window on
+// a fresh data folder with a logged-in account and a plan (a temporary
+// folder, or DIR when it is new or empty).
+//
+// InitInstance runs the program: the Qt hooks, the service settings, the
+// crash handler, the main window object and the log pointer, the windowless
+// start-up steps with the application listeners, then the main window until
+// it closes. ExitInstance releases what plug-ins may own and gives the exit
+// code.
+
+#include <QApplication>
+
+#include <memory>
+
+class CDesktopDemo;
+class CKorvaneDlg;
+
+class CKorvaneApp : public QApplication {
+    Q_OBJECT
+
+public:
+    CKorvaneApp(int& argc, char** argv);
+    ~CKorvaneApp() override;
+
+    // Returns once the main window has closed, or at once when the program
+    // cannot start (ExitInstance then gives a nonzero code).
+    bool InitInstance();
+    int ExitInstance();
+
+private:
+    // The command line and the data folder; false when the program must end.
+    bool EnterDataFolder();
+    void RunMainWindow();
+
+    std::unique_ptr<CDesktopDemo> m_demo;
+    std::unique_ptr<CKorvaneDlg> m_mainDlg;
+    int m_exitCode = 0;
+};
+
+// Asked before the application exists, so that help needs no display.
+bool WantsHelp(int argc, char** argv);
+QString CommandLineHelp();
+
+// The main window while it exists (the application's main-window
+// reference). GUI thread only: the listeners resolve it there.
+CKorvaneDlg* GetMainDlg();
+void SetMainDlg(CKorvaneDlg* dlg);
+
+// The start-up steps between the main window object and its initialisation:
+// the windowless PrepareStartup and the application listeners, which
+// subscribe to the core events. g_pLog is the caller's to set first.
+void PrepareDesktopStartup();

@@ -1,0 +1,179 @@
+#include <main/KorvaneApp.h>
+
+#include <main/DesktopDemo.h>
+#include <main/KVNListeners.h>
+#include <main/KorvaneDlg.h>
+
+#include <base/Paths.h>
+#include <base/Session.h>
+
+#include <core/CoreGlobals.h>
+
+#include <forumlink/ServiceSettings.h>
+
+#include <gui/CrashHandler.h>
+#include <gui/QtHooks.h>
+
+#include <helper/PlatformHooks.h>
+
+#include <QByteArray>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QPointer>
+
+#include <cstdio>
+
+namespace {
+
+const QString APP_NAME = QStringLiteral("Korvane");
+
+// The main window; read and written on the GUI thread only.
+QPointer<CKorvaneDlg> s_mainDlg;
+
+// Said on stderr for a terminal and in a box for the desktop.
+void ReportStartFailure(const QString& text)
+{
+    std::fprintf(stderr, "korvane: %s\n", text.toLocal8Bit().constData());
+    ShowMessage(text, APP_NAME, MessageIcon::Error);
+}
+
+} // namespace
+
+CKorvaneDlg* GetMainDlg()
+{
+    return s_mainDlg.data();
+}
+
+void SetMainDlg(CKorvaneDlg* dlg)
+{
+    s_mainDlg = dlg;
+}
+
+void PrepareDesktopStartup()
+{
+    PrepareStartup();
+    CKVNListeners::GetInstance();
+    // The condition editor registry and the plug-in manager join here.
+}
+
+CKorvaneApp::CKorvaneApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(APP_NAME);
+    // The main window hides in the notification area; only its closing ends the program.
+    setQuitOnLastWindowClosed(false);
+}
+
+CKorvaneApp::~CKorvaneApp()
+{
+    // Windows go while the application still exists; the simulator of a
+    // demo after them.
+    m_mainDlg.reset();
+    m_demo.reset();
+}
+
+bool CKorvaneApp::InitInstance()
+{
+    InstallQtHooks();
+    if (!EnterDataFolder())
+        return false;
+    InstallCrashHandler(CRASH_DUMP_PATH, DefaultCrashMessageProgram());
+
+    m_mainDlg = std::make_unique<CKorvaneDlg>();
+    SetMainDlg(m_mainDlg.get());
+    g_pLog = &m_mainDlg->Log();
+    PrepareDesktopStartup();
+
+    QString error;
+    if (m_demo && !m_demo->PrepareAccount(error)) {
+        ReportStartFailure(error);
+        m_exitCode = 1;
+    } else {
+        RunMainWindow();
+    }
+    SetMainDlg(nullptr);
+    g_pLog = nullptr;
+    return false;
+}
+
+int CKorvaneApp::ExitInstance()
+{
+    // Rules may hold code of plug-ins, which must be gone before those unload.
+    ReleasePlanRules();
+    return m_exitCode;
+}
+
+bool WantsHelp(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "-h" || argument == "--help" || argument == "-?")
+            return true;
+    }
+    return false;
+}
+
+QString CommandLineHelp()
+{
+    return QStringLiteral(
+        "Usage: korvane [--data-dir DIR] [--demo]\n"
+        "Korvane：贴吧吧务管理工具\n"
+        "\n"
+        "  --data-dir DIR  the data folder, made when missing (default: the working directory)\n"
+        "  --demo          moderate the forum simulator, in a fresh data folder (a temporary\n"
+        "                  one unless --data-dir names a new or empty folder)\n"
+        "  -h, --help      this help\n");
+}
+
+bool CKorvaneApp::EnterDataFolder()
+{
+    QCommandLineParser parser;
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"), QString(), QStringLiteral("DIR"));
+    const QCommandLineOption demo(QStringLiteral("demo"));
+    parser.addOption(dataDir);
+    parser.addOption(demo);
+    if (!parser.parse(arguments()) || !parser.positionalArguments().isEmpty()) {
+        const QString problem = parser.positionalArguments().isEmpty()
+                                    ? parser.errorText()
+                                    : QStringLiteral("unexpected argument: ") + parser.positionalArguments().first();
+        std::fprintf(stderr, "korvane: %s\n%s", problem.toLocal8Bit().constData(),
+                     CommandLineHelp().toLocal8Bit().constData());
+        m_exitCode = 2;
+        return false;
+    }
+
+    QString folder = parser.value(dataDir);
+    if (parser.isSet(demo)) {
+        m_demo = std::make_unique<CDesktopDemo>();
+        QString error;
+        folder = m_demo->Start(folder, error);
+        if (folder.isEmpty()) {
+            ReportStartFailure(error);
+            m_exitCode = 1;
+            return false;
+        }
+    }
+    if (!folder.isEmpty() && (!QDir().mkpath(folder) || !QDir::setCurrent(folder))) {
+        ReportStartFailure(QStringLiteral("无法进入数据目录“") + folder + QStringLiteral("”"));
+        m_exitCode = 1;
+        return false;
+    }
+    // Unreadable service settings would send the account's cookie to the
+    // public service instead of the one the folder names.
+    if (!CServiceSettings::GetInstance().LoadDeployment(QStringLiteral("."))) {
+        ReportStartFailure(QStringLiteral("无法读取服务设置（service.xml 或 KORVANE_SERVICE 所指的文件）"));
+        m_exitCode = 1;
+        return false;
+    }
+    return true;
+}
+
+void CKorvaneApp::RunMainWindow()
+{
+    m_mainDlg->OnInitDialog();
+    if (m_demo)
+        m_mainDlg->Log().Log(m_demo->WelcomeHtml());
+    // Queued: a window closed before the loop runs still ends it.
+    connect(m_mainDlg.get(), &QDialog::finished, this, &QCoreApplication::quit, Qt::QueuedConnection);
+    m_mainDlg->show();
+    exec();
+}

@@ -1,0 +1,4 @@
+# The keyword prefilter of the core rule listeners.
+target_sources(KorvaneCore PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/src/KeywordPrefilter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/KeywordPrefilterAutomaton.cpp)

@@ -1,0 +1,338 @@
+// The rule listeners pass over rules with the keyword prefilter; their
+// answers must stay exactly those of trying every rule in order. Random
+// plans and items, written from characters whose case mapping is tricky, are
+// judged both ways, and the plans are changed in place between items the way
+// code holding the rule lists may change them.
+
+#include "CoreTestSupport.h"
+
+#include <core/CoreEvents.h>
+#include <core/KVNCoreConfig.h>
+
+#include <helper/Encoding.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+using namespace core_test;
+
+namespace {
+
+struct Verdict {
+    int result = 0;
+    QString message;
+    int forceToConfirm = 0;
+    int pos = 0;
+    int length = 0;
+
+    bool operator==(const Verdict&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Verdict& v)
+{
+    return out << "{result " << v.result << ", message \"" << v.message.toStdString() << "\", force "
+               << v.forceToConfirm << ", pos " << v.pos << ", length " << v.length << "}";
+}
+
+// The judgement as the rules themselves give it, every rule tried in order.
+template <class Item>
+Verdict RuleByRule(CKVNCoreConfig& config, const Item& item, Verdict verdict)
+{
+    for (const CRule& rule : *config.m_trustedRules) {
+        if (rule.Match(item, verdict.pos, verdict.length)) {
+            verdict.result = 0;
+            return verdict;
+        }
+    }
+    for (CIllegalRule& rule : *config.m_illegalRules) {
+        if (rule.Match(item, verdict.pos, verdict.length)) {
+            verdict.forceToConfirm = rule.m_forceToConfirm;
+            ++rule.m_trigCount;
+            verdict.message = QStringLiteral("<font color=red> 触发违规规则 </font>") + HTMLEscape(rule.m_name);
+            verdict.result = 1;
+            return verdict;
+        }
+    }
+    verdict.result = 0;
+    return verdict;
+}
+
+template <class Item>
+Verdict ByListeners(CheckIllegalEvent<Item>& event, const Item& item, Verdict verdict)
+{
+    event(item, verdict.result, verdict.message, verdict.forceToConfirm, verdict.pos, verdict.length);
+    return verdict;
+}
+
+std::vector<int> TrigCounts(const CKVNCoreConfig& config)
+{
+    std::vector<int> counts;
+    for (const CIllegalRule& rule : *config.m_illegalRules)
+        counts.push_back(rule.m_trigCount);
+    return counts;
+}
+
+void SetTrigCounts(CKVNCoreConfig& config, const std::vector<int>& counts)
+{
+    for (size_t i = 0; i < counts.size(); ++i)
+        (*config.m_illegalRules)[i].m_trigCount = counts[i];
+}
+
+// Pieces of text whose lower case is not what it seems: the Kelvin and Ohm
+// signs, long s, sharp s and its capital, dotted and dotless i, final sigma,
+// fullwidth letters, a Deseret pair and its lower case, an emoji, lone halves
+// of pairs, line breaks; and Chinese text that keywords are mostly made of.
+QString Piece(std::mt19937& random)
+{
+    static const std::vector<QString> pieces = [] {
+        std::vector<QString> list;
+        for (const char16_t* text :
+             {u"a", u"A", u"k", u"K", u"\u212A", u"s", u"S", u"\u017F", u"\u00DF", u"\u1E9E", u"i", u"I", u"\u0130",
+              u"\u0131", u"\u03A3", u"\u03C3", u"\u03C2", u"\u2126", u"\u03C9", u"\uFF21", u"\uFF41", u"广", u"告",
+              u"微", u"信", u"加", u"\r", u"\n", u" ", u"<", u"\U00010400", u"\U00010428", u"\U0001F600"})
+            list.push_back(QString::fromUtf16(text));
+        list.push_back(QString(QChar(char16_t(0xD83D))));
+        list.push_back(QString(QChar(char16_t(0xDE00))));
+        return list;
+    }();
+    return pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(random)];
+}
+
+class RandomWorld {
+public:
+    explicit RandomWorld(uint32_t seed) : m_random(seed) {}
+
+    int Below(int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(m_random); }
+    bool Chance(double p) { return std::bernoulli_distribution(p)(m_random); }
+
+    QString Text(int maxPieces)
+    {
+        QString text;
+        for (int i = Below(maxPieces + 1); i > 0; --i)
+            text += Piece(m_random);
+        m_texts.push_back(text);
+        return text;
+    }
+
+    // Often a piece of a text already made, cut anywhere (a pair included),
+    // so that keywords are found often and in every case form.
+    QString KeywordText()
+    {
+        if (!m_texts.empty() && Chance(0.6)) {
+            const QString& source = m_texts[size_t(Below(int(m_texts.size())))];
+            if (!source.isEmpty()) {
+                const int start = Below(int(source.size()));
+                return source.mid(start, 1 + Below(std::min<int>(4, int(source.size()) - start)));
+            }
+        }
+        return Chance(0.05) ? QString() : Text(3);
+    }
+
+    std::shared_ptr<CConditionParam> Condition()
+    {
+        switch (Below(10)) {
+        case 0:
+            return Level(Below(3), 1 + Below(6));
+        case 1:
+            return Floor(Below(4), 1 + Below(4));
+        case 2:
+            return Time(Below(3), 1000 + Below(3) * 500);
+        case 3:
+            if (Chance(0.3))
+                return nullptr;
+            return std::make_shared<CDefaultConditionParam>(QStringLiteral("插件条件"), nullptr);
+        case 4: {
+            static const char16_t* const patterns[] = {u"k.s", u"[广告]{2}", u"(?i)\u03C3", u"^a", u"\\s", u"信$"};
+            return Keyword(Below(7), QString::fromUtf16(patterns[Below(6)]), true, Chance(0.5), Chance(0.8),
+                           Chance(0.2));
+        }
+        default:
+            return Keyword(Below(7), KeywordText(), false, Chance(0.4), Chance(0.85) ? 1 : 0, Chance(0.15) ? 1 : 0);
+        }
+    }
+
+    template <class Rule>
+    Rule MakeRandomRule()
+    {
+        std::vector<std::shared_ptr<CConditionParam>> conditions;
+        for (int i = Chance(0.03) ? 0 : 1 + Below(3); i > 0; --i)
+            conditions.push_back(Condition());
+        // Mostly one keyword: the rules the prefilter passes over.
+        if (conditions.size() > 1 && Chance(0.5))
+            conditions.resize(1);
+        Rule rule = MakeRule<Rule>(QStringLiteral("规则<%1>").arg(m_ruleNumber++), std::move(conditions));
+        if constexpr (std::is_same_v<Rule, CIllegalRule>)
+            rule.m_forceToConfirm = Below(2);
+        return rule;
+    }
+
+    void FillPlan(CKVNCoreConfig& config, int illegalRules)
+    {
+        config.m_trustedRules->clear();
+        config.m_illegalRules->clear();
+        for (int i = Below(4); i > 0; --i)
+            config.m_trustedRules->push_back(MakeRandomRule<CRule>());
+        for (int i = illegalRules; i > 0; --i)
+            config.m_illegalRules->push_back(MakeRandomRule<CIllegalRule>());
+    }
+
+    // Changes the plan in place the ways code holding the lists can.
+    void Change(CKVNCoreConfig& config)
+    {
+        std::vector<CIllegalRule>& rules = *config.m_illegalRules;
+        if (rules.empty() || Chance(0.1)) {
+            rules.push_back(MakeRandomRule<CIllegalRule>());
+            return;
+        }
+        CIllegalRule& rule = rules[size_t(Below(int(rules.size())))];
+        auto* keyword = rule.m_conditions.empty() ? nullptr : dynamic_cast<CKeywordParam*>(rule.m_conditions[0].get());
+        switch (Below(8)) {
+        case 0:
+            if (keyword)
+                keyword->m_keyword.Set(KeywordText(), false, Chance(0.5));
+            break;
+        case 1:
+            // Without Set: the case-insensitive form stays what it was.
+            if (keyword)
+                keyword->m_keyword.text = KeywordText();
+            break;
+        case 2:
+            if (keyword && !keyword->m_keyword.text.isEmpty())
+                keyword->m_keyword.text[0] = Piece(m_random).front();
+            break;
+        case 3:
+            if (keyword) {
+                keyword->m_not = !keyword->m_not;
+                keyword->m_range = Below(6);
+            }
+            break;
+        case 4:
+            if (!rule.m_conditions.empty())
+                rule.m_conditions[size_t(Below(int(rule.m_conditions.size())))] = Condition();
+            break;
+        case 5:
+            rule.m_conditions.push_back(Condition());
+            break;
+        case 6:
+            if (!rule.m_conditions.empty() && rule.m_conditions[0])
+                rule.m_conditions[0]->m_conditionName = Chance(0.5) ? CKeywordCondition::Name() : QStringLiteral("别的");
+            break;
+        default:
+            std::swap(rules.front(), rules.back());
+            break;
+        }
+    }
+
+    Verdict StartingVerdict()
+    {
+        // Random starting positions show whether a rule passed over would
+        // have written them.
+        return Verdict{0, QString(), 0, Below(50) - 1, Below(50) - 1};
+    }
+
+    ThreadInfo MakeThread()
+    {
+        return core_test::Thread(QStringLiteral("7"), Text(8), Text(12), Text(4), Chance(0.8) ? 1000 + Below(1000) : 0);
+    }
+
+    PostInfo MakePost()
+    {
+        return core_test::Post(QString::number(1 + Below(3)), Text(14), Chance(0.9) ? QString::number(1 + Below(6)) : QString(),
+                               Text(4), Chance(0.8) ? 1000 + Below(1000) : 0);
+    }
+
+    LzlInfo MakeLzl()
+    {
+        return core_test::Lzl(Chance(0.9) ? QString::number(1 + Below(3)) : QString(), Text(10), Text(4),
+                              Chance(0.8) ? 1000 + Below(1000) : 0);
+    }
+
+private:
+    std::mt19937 m_random;
+    std::vector<QString> m_texts;
+    int m_ruleNumber = 0;
+};
+
+template <class Item>
+void ExpectSameJudgement(CKVNCoreConfig& config, CheckIllegalEvent<Item>& event, const Item& item, const Verdict& start,
+                         uint32_t seed, int step)
+{
+    const std::vector<int> before = TrigCounts(config);
+    const Verdict expected = RuleByRule(config, item, start);
+    const std::vector<int> expectedCounts = TrigCounts(config);
+    SetTrigCounts(config, before);
+
+    const Verdict actual = ByListeners(event, item, start);
+    ASSERT_EQ(actual, expected) << "seed " << seed << ", step " << step << ", item \""
+                                << item.GetContent().toStdString() << "\"";
+    ASSERT_EQ(TrigCounts(config), expectedCounts) << "seed " << seed << ", step " << step;
+}
+
+class PrefilterDifferentialTest : public testing::Test {
+protected:
+    MessageRecorder m_messages;
+    CKVNCoreConfig m_config{"Plan"};
+    CurrentConfig m_current{m_config};
+
+    void RunWorld(uint32_t seed, int illegalRules, int items)
+    {
+        RandomWorld world(seed);
+        world.FillPlan(m_config, illegalRules);
+        for (int step = 0; step < items; ++step) {
+            if (world.Chance(0.15))
+                world.Change(m_config);
+            const Verdict start = world.StartingVerdict();
+            switch (world.Below(3)) {
+            case 0:
+                ExpectSameJudgement(m_config, g_checkThreadIllegalEvent, world.MakeThread(), start, seed, step);
+                break;
+            case 1:
+                ExpectSameJudgement(m_config, g_checkPostIllegalEvent, world.MakePost(), start, seed, step);
+                break;
+            default:
+                ExpectSameJudgement(m_config, g_checkLzlIllegalEvent, world.MakeLzl(), start, seed, step);
+                break;
+            }
+            if (HasFatalFailure())
+                return;
+        }
+    }
+};
+
+TEST_F(PrefilterDifferentialTest, SmallPlansAnswerAsEveryRuleTriedInOrder)
+{
+    for (uint32_t seed = 1; seed <= 400 && !HasFatalFailure(); ++seed)
+        RunWorld(seed, 1 + int(seed % 12), 40);
+}
+
+TEST_F(PrefilterDifferentialTest, LargePlansAnswerAsEveryRuleTriedInOrder)
+{
+    for (uint32_t seed = 1000; seed < 1010 && !HasFatalFailure(); ++seed)
+        RunWorld(seed, 300, 300);
+}
+
+TEST_F(PrefilterDifferentialTest, ConfigurationsTakeTurns)
+{
+    // Two plans judged in turn through the one prefilter, as when the
+    // application switches accounts: neither is judged by the other's rules.
+    CKVNCoreConfig other("Plan");
+    m_config.m_illegalRules->push_back(
+        MakeRule<CIllegalRule>(QStringLiteral("甲"), {Keyword(CKeywordParam::ALL_CONTENT, QStringLiteral("广告"))}));
+    other.m_illegalRules->push_back(
+        MakeRule<CIllegalRule>(QStringLiteral("乙"), {Keyword(CKeywordParam::ALL_CONTENT, QStringLiteral("微信"))}));
+    const PostInfo advert = Post(QStringLiteral("2"), QStringLiteral("广告"));
+    const PostInfo wechat = Post(QStringLiteral("2"), QStringLiteral("加微信"));
+    for (int round = 0; round < 3; ++round) {
+        g_pKvnCoreConfig = &m_config;
+        EXPECT_EQ(ByListeners(g_checkPostIllegalEvent, advert, {}).result, 1);
+        EXPECT_EQ(ByListeners(g_checkPostIllegalEvent, wechat, {}).result, 0);
+        g_pKvnCoreConfig = &other;
+        EXPECT_EQ(ByListeners(g_checkPostIllegalEvent, advert, {}).result, 0);
+        EXPECT_EQ(ByListeners(g_checkPostIllegalEvent, wechat, {}).result, 1);
+    }
+    g_pKvnCoreConfig = &m_config;
+}
+
+}  // namespace

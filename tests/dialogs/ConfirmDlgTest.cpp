@@ -1,0 +1,273 @@
+// The confirm dialog: what it shows of the item, when its buttons answer,
+// and the answer it hands back to the thread that asked.
+
+#include "DialogsTestSupport.h"
+
+#include <dialogs/ConfirmDlg.h>
+#include <dialogs/ImageViewDlg.h>
+
+#include <core/Operation.h>
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTextCursor>
+
+#include <atomic>
+#include <thread>
+
+using namespace dialogs_test;
+using namespace gui_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::unique_ptr<ThreadInfo> MakeThread(QString title, QString summary)
+{
+    auto thread = std::make_unique<ThreadInfo>();
+    thread->tid = QStringLiteral("9001");
+    thread->title = std::move(title);
+    thread->summary = std::move(summary);
+    thread->authorNameShow = QStringLiteral("楼主");
+    return thread;
+}
+
+std::unique_ptr<PostInfo> MakePost(QString content)
+{
+    auto post = std::make_unique<PostInfo>();
+    post->tid = QStringLiteral("9001");
+    post->pid = QStringLiteral("123456");
+    post->floor = QStringLiteral("7");
+    post->levelId = QStringLiteral("3");
+    post->content = std::move(content);
+    post->authorNameShow = QStringLiteral("发帖人");
+    return post;
+}
+
+std::unique_ptr<LzlInfo> MakeLzl(QString content)
+{
+    auto lzl = std::make_unique<LzlInfo>();
+    lzl->tid = QStringLiteral("9001");
+    lzl->commentId = QStringLiteral("777");
+    lzl->floor = QStringLiteral("7");
+    lzl->content = std::move(content);
+    lzl->authorNameShow = QStringLiteral("回复人");
+    return lzl;
+}
+
+QString SelectedText(const CConfirmDlg& dialog)
+{
+    return dialog.m_edit->textCursor().selectedText();
+}
+
+// A clock the test moves by hand.
+struct ManualClock {
+    std::chrono::milliseconds now{0};
+    CConfirmPacing::Clock Clock()
+    {
+        return [this] { return now; };
+    }
+};
+
+void PressKey(QWidget* widget, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+}
+
+} // namespace
+
+TEST(ConfirmDlgTest, ShowsTheItemWithTheMatchedTextSelected)
+{
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<TBObject>()> object;
+        int pos;
+        int length;
+        QString selected;
+        QString text;  // as the edit shows it: one line break per CR LF
+    } cases[] = {
+        {"post", [] { return MakePost(QStringLiteral("0123456789广告联系QQ12345")); }, 10, 4,
+         QStringLiteral("广告联系"), QStringLiteral("0123456789广告联系QQ12345\n\n作者：发帖人\n等级：3\n楼层：7")},
+        // The title and the summary are joined by a CR LF the rules count as
+        // two characters.
+        {"thread", [] { return MakeThread(QStringLiteral("出售"), QStringLiteral("便宜\r\n加微信abc")); }, 8, 3,
+         QStringLiteral("加微信"), QStringLiteral("出售\n便宜\n加微信abc\n\n作者：楼主")},
+        {"sub-post", [] { return MakeLzl(QStringLiteral("回复：买号找我")); }, 3, 4, QStringLiteral("买号找我"),
+         QStringLiteral("回复：买号找我\n\n作者：回复人\n回复楼层：7")},
+        {"past the end", [] { return MakePost(QStringLiteral("短")); }, 500, 4, QString(),
+         QStringLiteral("短\n\n作者：发帖人\n等级：3\n楼层：7")},
+    };
+    ManualClock clock;
+    CConfirmPacing pacing(clock.Clock(), 0ms);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Operation operation(0, c.pos, c.length, QStringLiteral("帖子标题"), c.object());
+        CConfirmDlg dialog(&operation, pacing);
+        dialog.show();
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("帖子标题"));
+        EXPECT_EQ(dialog.m_edit->toPlainText(), c.text);
+        EXPECT_EQ(SelectedText(dialog), c.selected);
+        EXPECT_TRUE(dialog.m_edit->isReadOnly());
+        EXPECT_EQ(dialog.m_static->text(), QStringLiteral("是否处理？"));
+    }
+}
+
+TEST(ConfirmDlgTest, ButtonsWaitASecondOnlyAfterAQuietSpell)
+{
+    ManualClock clock;
+    CConfirmPacing pacing(clock.Clock(), 30ms);
+    Operation operation(0, 0, 2, QStringLiteral("标题"), MakePost(QStringLiteral("广告内容")));
+    const struct {
+        const char* what;
+        std::chrono::milliseconds after;  // since the dialog before
+        bool waits;
+    } steps[] = {
+        {"the first one", 0ms, true},
+        {"soon after", 9000ms, false},
+        {"ten seconds after", 10000ms, false},
+        {"after a longer pause", 10001ms, true},
+        {"right after that", 1ms, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        clock.now += step.after;
+        CConfirmDlg dialog(&operation, pacing);
+        dialog.show();
+        EXPECT_EQ(dialog.m_okButton->isEnabled(), !step.waits);
+        EXPECT_EQ(dialog.m_cancelButton->isEnabled(), !step.waits);
+        EXPECT_TRUE(dialog.m_explorerButton->isEnabled());
+        if (!step.waits)
+            continue;
+        // Keys meant for another window answer nothing meanwhile.
+        PressKey(&dialog, Qt::Key_Return);
+        PressKey(&dialog, Qt::Key_Escape);
+        EXPECT_TRUE(dialog.isVisible());
+        ASSERT_TRUE(WaitUntil([&] { return dialog.m_okButton->isEnabled(); }));
+        EXPECT_TRUE(dialog.m_cancelButton->isEnabled());
+        EXPECT_EQ(dialog.focusWidget(), dialog.m_okButton);
+    }
+}
+
+TEST(ConfirmDlgTest, TheAnswerReachesTheThreadThatAsked)
+{
+    const struct {
+        const char* what;
+        std::function<void(CConfirmDlg&)> answer;
+        bool confirmed;
+    } cases[] = {
+        {"是", [](CConfirmDlg& d) { d.m_okButton->click(); }, true},
+        {"Enter", [](CConfirmDlg& d) { PressKey(&d, Qt::Key_Return); }, true},
+        {"否", [](CConfirmDlg& d) { d.m_cancelButton->click(); }, false},
+        {"Escape", [](CConfirmDlg& d) { PressKey(&d, Qt::Key_Escape); }, false},
+        {"close box", [](CConfirmDlg& d) { d.close(); }, false},
+    };
+    ManualClock clock;
+    CConfirmPacing pacing(clock.Clock(), 0ms);
+    Operation operation(1, 0, 2, QStringLiteral("标题"), MakePost(QStringLiteral("广告内容")));
+    for (const auto& c : cases) {
+        for (const bool fromGuiThread : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (fromGuiThread ? " on the GUI thread" : " from a worker"));
+            QString caption;
+            WhenModal([&](QWidget* modal) {
+                auto* dialog = qobject_cast<CConfirmDlg*>(modal);
+                ASSERT_TRUE(dialog);
+                caption = dialog->windowTitle();
+                ASSERT_TRUE(WaitUntil([&] { return dialog->m_okButton->isEnabled(); }));
+                c.answer(*dialog);
+            });
+            bool confirmed = !c.confirmed;
+            if (fromGuiThread) {
+                confirmed = CConfirmDlg::Confirm(operation, pacing);
+            } else {
+                std::atomic<bool> answered{false};
+                std::thread asker([&] {
+                    confirmed = CConfirmDlg::Confirm(operation, pacing);
+                    answered = true;
+                });
+                const bool done = WaitUntil([&] { return answered.load(); });
+                asker.join();
+                ASSERT_TRUE(done);
+            }
+            EXPECT_EQ(confirmed, c.confirmed);
+            EXPECT_EQ(caption, QStringLiteral("标题"));
+        }
+    }
+}
+
+TEST(ConfirmDlgTest, BrowserButtonOpensThePageOfTheItem)
+{
+    const QByteArray service = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<Service><WebHost>http://127.0.0.1:8123</WebHost></Service>\n";
+    ASSERT_TRUE(CServiceSettings::GetInstance().LoadFromString(service.data(), static_cast<size_t>(service.size())));
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<TBObject>()> object;
+        QString url;
+    } cases[] = {
+        {"thread", [] { return MakeThread(QStringLiteral("t"), QStringLiteral("s")); },
+         QStringLiteral("http://127.0.0.1:8123/p/9001")},
+        {"post", [] { return MakePost(QStringLiteral("c")); },
+         QStringLiteral("http://127.0.0.1:8123/p/9001?pid=123456#123456")},
+        {"sub-post", [] { return MakeLzl(QStringLiteral("c")); },
+         QStringLiteral("http://127.0.0.1:8123/p/9001?pid=777&cid=777#777")},
+    };
+    ManualClock clock;
+    CConfirmPacing pacing(clock.Clock(), 0ms);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UrlRecorder opened;
+        Operation operation(0, 0, 0, QStringLiteral("标题"), c.object());
+        CConfirmDlg dialog(&operation, pacing);
+        dialog.show();
+        dialog.m_explorerButton->click();
+        EXPECT_EQ(opened.urls, std::vector<QString>{c.url});
+        EXPECT_TRUE(dialog.isVisible());
+    }
+}
+
+class ConfirmDlgPictureTest : public SimulatedForum {};
+
+TEST_F(ConfirmDlgPictureTest, PicturesOfTheItemOpenBesideTheDialogUntilItIsAnswered)
+{
+    const QString picture = QString::fromStdString(sim->Spam().referencePictureUrl);
+    const QString portrait = WebHost() + QStringLiteral("/sys/portrait/item/") +
+                             QString::fromStdString(sim->Users().front().portrait);
+    auto post = MakePost(QStringLiteral("看图<img class=\"BDE_Image\" src=\"%1\" width=\"560\">").arg(picture));
+    post->authorPortraitUrl = portrait;
+    Operation operation(0, 0, 2, QStringLiteral("标题"), std::move(post));
+
+    ManualClock clock;
+    CConfirmPacing pacing(clock.Clock(), 0ms);
+    QPointer<CImageViewDlg> viewer;
+    {
+        CConfirmDlg dialog(&operation, pacing);
+        dialog.move(100, 100);
+        dialog.show();
+        viewer = dialog.m_imageViewDlg;
+        ASSERT_TRUE(viewer);
+        EXPECT_EQ(viewer->Urls(), (std::vector<QString>{picture, portrait}));
+        ASSERT_TRUE(WaitUntil([&] { return viewer->AllLoaded(); }));
+        const QImage reference = QImage::fromData(QByteArray::fromStdString(sim->ReferencePicture()));
+        ASSERT_FALSE(reference.isNull());
+        EXPECT_EQ(viewer->Images()[0].size(), reference.size());
+        EXPECT_FALSE(viewer->Images()[1].isNull());
+        EXPECT_EQ(viewer->frameGeometry().left(), dialog.frameGeometry().right() + 1);
+        EXPECT_EQ(viewer->frameGeometry().top(), dialog.frameGeometry().top());
+
+        // Answering closes the pictures too.
+        dialog.m_okButton->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.m_imageViewDlg, nullptr);
+        EXPECT_TRUE(WaitUntil([&] { return viewer.isNull(); }));
+    }
+
+    // An item without pictures opens no viewer.
+    Operation plain(0, 0, 2, QStringLiteral("标题"), MakePost(QStringLiteral("没有图片")));
+    CConfirmDlg dialog(&plain, pacing);
+    dialog.show();
+    EXPECT_EQ(dialog.m_imageViewDlg, nullptr);
+}

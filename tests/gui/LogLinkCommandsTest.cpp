@@ -1,0 +1,272 @@
+// The retry links of the log, carried out against the forum simulator: each
+// command repeats its request and says in the log whether it worked.
+
+#include "GuiTestSupport.h"
+
+#include <gui/LogLinkCommands.h>
+
+#include <core/CoreGlobals.h>
+#include <core/ILog.h>
+#include <core/KVNCoreConfig.h>
+
+#include <forumlink/ServiceSettings.h>
+#include <forumlink/TiebaOperate.h>
+
+#include <forumsim/Simulator.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+using namespace gui_test;
+
+namespace {
+
+const char* const FORUM = "链接吧";
+const QString DELETED = QStringLiteral("<font color=green>删除成功！</font>");
+const QString NOT_DELETED = QStringLiteral("<font color=red>删除失败！</font>");
+
+class RecordingLog : public ILog {
+public:
+    void Log(const QString& html) override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_lines.push_back(html);
+    }
+    std::vector<QString> Take()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return std::exchange(m_lines, {});
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<QString> m_lines;
+};
+
+class LogLinkCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Failed answers are dumped into the working folder.
+        ASSERT_TRUE(m_folder.isValid());
+        m_previousFolder = QDir::currentPath();
+        QDir::setCurrent(m_folder.path());
+
+        forumsim::SimulatorOptions options;
+        options.seed = 11;
+        options.forums = {{FORUM, 30}};
+        options.serverThreads = 4;
+        sim = std::make_unique<forumsim::Simulator>(options);
+        sim->Start();
+        const std::string service = sim->ServiceXml();
+        ASSERT_TRUE(CServiceSettings::GetInstance().LoadFromString(service.data(), service.size()));
+
+        cookie = QString::fromStdString(sim->Account(forumsim::Role::Chief).Cookie());
+        forum = std::make_unique<CTiebaOperate>(cookie, banDuration, banReason);
+        ASSERT_EQ(forum->SetTieba(QString::fromUtf8(FORUM)), CTiebaOperate::FORUM_SET);
+        g_pTiebaOperate = forum.get();
+        g_pLog = &log;
+        g_pKvnCoreConfig = &plan;
+    }
+
+    void TearDown() override
+    {
+        g_pTiebaOperate = nullptr;
+        g_pLog = nullptr;
+        g_pKvnCoreConfig = nullptr;
+        sim->Stop();
+        QDir::setCurrent(m_previousFolder);
+    }
+
+    // Clicks the link; returns the result the listener left.
+    int Click(const QString& url)
+    {
+        int result = 1;
+        RunLogLinkCommand(url, result);
+        return result;
+    }
+
+    // The moderation requests the simulator received since seq.
+    std::vector<forumsim::JournalEntry> Moderation(uint64_t seq) const
+    {
+        std::vector<forumsim::JournalEntry> requests;
+        for (const forumsim::JournalEntry& entry : sim->Journal(seq)) {
+            if (entry.endpoint.rfind("mod.", 0) == 0)
+                requests.push_back(entry);
+        }
+        return requests;
+    }
+    uint64_t LastSeq() const
+    {
+        const auto journal = sim->Journal();
+        return journal.empty() ? 0 : journal.back().seq;
+    }
+
+    // A thread with a second floor that has a sub-post.
+    struct Items {
+        forumsim::ThreadRecord thread;
+        forumsim::PostRecord post;
+        forumsim::SubPostRecord subPost;
+    };
+    std::optional<Items> FindItems(uint64_t skipTid = 0) const
+    {
+        for (const forumsim::ThreadRecord& thread : sim->Threads()) {
+            if (thread.tid == skipTid)
+                continue;
+            for (const forumsim::PostRecord& post : sim->Posts(thread.tid)) {
+                const auto subPosts = sim->SubPosts(thread.tid, post.pid);
+                if (post.floor > 1 && !subPosts.empty())
+                    return Items{thread, post, subPosts.front()};
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::unique_ptr<forumsim::Simulator> sim;
+    QString cookie;
+    int banDuration = 1;
+    QString banReason = QStringLiteral("违规");
+    std::unique_ptr<CTiebaOperate> forum;
+    CKVNCoreConfig plan{"Plan"};
+    RecordingLog log;
+
+private:
+    QTemporaryDir m_folder;
+    QString m_previousFolder;
+};
+
+bool PostDeleted(const forumsim::Simulator& sim, uint64_t tid, uint64_t pid)
+{
+    for (const forumsim::PostRecord& post : sim.Posts(tid, true)) {
+        if (post.pid == pid)
+            return post.deleted;
+    }
+    return false;
+}
+
+bool SubPostDeleted(const forumsim::Simulator& sim, uint64_t tid, uint64_t cid)
+{
+    for (const forumsim::SubPostRecord& subPost : sim.SubPosts(tid, 0, true)) {
+        if (subPost.cid == cid)
+            return subPost.deleted;
+    }
+    return false;
+}
+
+TEST_F(LogLinkCommandsTest, DeletionLinksDeleteOnceAndThenReportTheFailure)
+{
+    const std::optional<Items> items = FindItems();
+    ASSERT_TRUE(items);
+    const std::optional<Items> other = FindItems(items->thread.tid);
+    ASSERT_TRUE(other);
+    const uint64_t tid = items->thread.tid;
+    const QString t = QString::number(tid);
+    const struct {
+        const char* what;
+        QString link;
+        std::function<bool()> deleted;
+    } cases[] = {
+        {"sub-post", QStringLiteral("dl:%1,%2").arg(t).arg(items->subPost.cid),
+         [&] { return SubPostDeleted(*sim, tid, items->subPost.cid); }},
+        {"post", QStringLiteral("dp:%1,%2").arg(t).arg(items->post.pid),
+         [&] { return PostDeleted(*sim, tid, items->post.pid); }},
+        {"thread", QStringLiteral("dt:%1").arg(other->thread.tid),
+         [&] { return sim->Thread(other->thread.tid)->deleted; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.deleted());
+        EXPECT_EQ(Click(c.link), 0);
+        EXPECT_TRUE(c.deleted());
+        EXPECT_EQ(log.Take(), std::vector<QString>{DELETED});
+        // Gone already: the service refuses, and the log says so.
+        EXPECT_EQ(Click(c.link), 0);
+        EXPECT_EQ(log.Take(), std::vector<QString>{NOT_DELETED});
+    }
+}
+
+TEST_F(LogLinkCommandsTest, BanLinksUseTheClientInterfaceWhenAskedOrWithoutAPostId)
+{
+    // Three authors and a post of each, so that no one is banned twice.
+    std::vector<forumsim::PostRecord> posts;
+    for (const forumsim::ThreadRecord& thread : sim->Threads()) {
+        for (const forumsim::PostRecord& post : sim->Posts(thread.tid)) {
+            const bool known = std::any_of(posts.begin(), posts.end(),
+                                           [&](const forumsim::PostRecord& p) { return p.author == post.author; });
+            if (!known && posts.size() < 3)
+                posts.push_back(post);
+        }
+    }
+    ASSERT_EQ(posts.size(), 3u);
+    auto user = [&](int n) { return QString::fromStdString(posts[size_t(n)].author); };
+    auto pid = [&](int n) { return QString::number(posts[size_t(n)].pid); };
+    const struct {
+        int clientBanInterface;
+        QString link;
+        QString user;
+        const char* through;
+    } cases[] = {
+        {0, QStringLiteral("bd:%1,%2").arg(user(0), pid(0)), user(0), "web"},
+        {0, QStringLiteral("bd:%1,").arg(user(1)), user(1), "client"},
+        {1, QStringLiteral("bd:%1,%2").arg(user(2), pid(2)), user(2), "client"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link.toStdString());
+        plan.m_clientBanInterface = c.clientBanInterface;
+        const size_t bansBefore = sim->Forum(FORUM).bans.size();
+        EXPECT_EQ(Click(c.link), 0);
+        const auto bans = sim->Forum(FORUM).bans;
+        ASSERT_EQ(bans.size(), bansBefore + 1);
+        EXPECT_EQ(bans.back().userName, c.user.toStdString());
+        EXPECT_EQ(bans.back().through, c.through);
+        EXPECT_EQ(bans.back().days, 1);
+        EXPECT_EQ(log.Take(), std::vector<QString>{QStringLiteral("<font color=green>封禁成功！</font>")});
+    }
+    // A refusal of the service is logged as a failure.
+    forumsim::FaultSettings faults;
+    faults.forcedModerationCode = "1211068";
+    sim->SetFaults(faults);
+    EXPECT_EQ(Click(cases[0].link), 0);
+    EXPECT_EQ(log.Take(), std::vector<QString>{QStringLiteral("<font color=red>封禁失败！</font>")});
+}
+
+TEST_F(LogLinkCommandsTest, ABlacklistLinkAddsTheUser)
+{
+    const std::optional<Items> items = FindItems();
+    ASSERT_TRUE(items);
+    EXPECT_EQ(Click(QStringLiteral("df:%1").arg(items->post.authorId)), 0);
+    const auto blacklist = sim->Forum(FORUM).blacklist;
+    EXPECT_NE(std::find(blacklist.begin(), blacklist.end(), items->post.authorId), blacklist.end());
+    EXPECT_EQ(log.Take(), std::vector<QString>{QStringLiteral("<font color=green>拉黑成功！</font>")});
+}
+
+TEST_F(LogLinkCommandsTest, TooFewFieldsAndOtherLinksRequestNothing)
+{
+    const uint64_t seq = LastSeq();
+    const struct {
+        QString link;
+        int result;
+    } cases[] = {
+        {QStringLiteral("dp:123"), 0},
+        {QStringLiteral("dl:123"), 0},
+        {QStringLiteral("bd:坏人"), 0},
+        {QStringLiteral("https://tieba.test/p/123"), 1},
+        {QStringLiteral("dx:1,2"), 1},
+        {QStringLiteral("d"), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link.toStdString());
+        EXPECT_EQ(Click(c.link), c.result);
+    }
+    EXPECT_TRUE(Moderation(seq).empty());
+    EXPECT_TRUE(log.Take().empty());
+}
+
+} // namespace
