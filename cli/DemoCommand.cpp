@@ -7,7 +7,6 @@
 #include "ConsoleLog.h"
 #include "DataFolder.h"
 #include "Demo.h"
-#include "DemoPlan.h"
 #include "DemoTally.h"
 #include "ExitCodes.h"
 #include "PlanLoading.h"
@@ -15,29 +14,18 @@
 #include "ScanSession.h"
 #include "StopSignals.h"
 
-#include <base/Accounts.h>
 #include <base/AppObjects.h>
 #include <base/CurrentUser.h>
-#include <base/Paths.h>
-#include <base/Plan.h>
-#include <base/PlanFiles.h>
 
-#include <helper/FileHelper.h>
+#include <demo/DemoSetup.h>
 
 #include <forumsim/Simulator.h>
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
-#include <memory>
 #include <optional>
 
 namespace {
-
-const QString DEMO_FORUM = QStringLiteral("模拟吧");
-const QString DEMO_PLAN = QStringLiteral("演示");
 
 struct DemoSettings {
     int passes = 4;
@@ -56,68 +44,46 @@ std::optional<int> PositiveOption(const ParsedCommand& command, const QString& n
     return value;
 }
 
-// The demo never works in a data folder that holds anything already.
-std::optional<QString> DemoFolder(const ParsedCommand& command, std::unique_ptr<QTemporaryDir>& temporary,
-                                  CConsole& console)
+// Where the demo's set-up failed, in korvane-cli's words.
+QString Describe(const DemoFailure& failure)
 {
-    if (!command.Has(DATA_DIR_OPTION.name)) {
-        temporary = std::make_unique<QTemporaryDir>();
-        if (!temporary->isValid()) {
-            console.Error(QStringLiteral("cannot make a temporary data folder"));
-            return std::nullopt;
-        }
-        // A folder that goes away at the end keeps its cookie key with it too,
-        // and lies in the temporary folder on purpose: no warning about that.
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(temporary->path() + QStringLiteral("/config")));
-        qunsetenv("TMP");
-        return temporary->path();
+    switch (failure.kind) {
+    case DemoFailure::TEMPORARY_FOLDER:
+        return QStringLiteral("cannot make a temporary data folder");
+    case DemoFailure::FOLDER_NOT_EMPTY:
+        return QStringLiteral("the demo needs a new or empty data folder, and \"") + failure.detail +
+               QStringLiteral("\" is not empty");
+    case DemoFailure::FOLDER_NOT_MADE:
+        return QStringLiteral("cannot make the data folder \"") + failure.detail + QLatin1Char('"');
+    case DemoFailure::SIMULATOR:
+        return QStringLiteral("forumsim did not start: ") + failure.detail;
+    case DemoFailure::LOGIN:
+        return QStringLiteral("forumsim did not accept the demo account's login (获取用户名失败！)");
+    case DemoFailure::ACCOUNT_NOT_SAVED:
+        return QStringLiteral("保存账号失败！");
+    case DemoFailure::PLAN_NOT_WRITTEN:
+        break;
     }
-    const QString folder = QFileInfo(command.Value(DATA_DIR_OPTION.name)).absoluteFilePath();
-    if (QFileInfo(folder).exists() && !QDir(folder).isEmpty()) {
-        console.Error(QStringLiteral("the demo needs a new or empty data folder, and \"") + folder +
-                      QStringLiteral("\" is not empty"));
-        return std::nullopt;
-    }
-    if (!QDir().mkpath(folder)) {
-        console.Error(QStringLiteral("cannot make the data folder \"") + folder + QLatin1Char('"'));
-        return std::nullopt;
-    }
-    return folder;
+    return QStringLiteral("cannot write ") + failure.detail;
 }
 
-bool WriteBytes(const QString& path, const std::string& bytes)
+// The account the demo set up becomes the current one, on its plan.
+int UseAccount(CDemoSetup& setup, CConsole& console)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
-}
-
-// The account and its plan, made as a moderator makes them: the login checked
-// with the service, the cookie stored sealed, the plan a file of its own.
-int PrepareAccount(forumsim::Simulator& sim, const QString& folder, CConsole& console)
-{
-    const forumsim::AccountRecord chief = sim.Account(forumsim::Role::Chief);
-    const QString cookie = QString::fromStdString(chief.Cookie());
-    const QString name = FetchUserName(cookie);
-    if (name != QString::fromStdString(chief.userName)) {
-        console.Error(QStringLiteral("forumsim did not accept the demo account's login (获取用户名失败！)"));
-        return EXIT_ACCOUNT;
+    DemoFailure failure;
+    const std::optional<DemoAccount> account = setup.PrepareAccount(failure);
+    if (!account) {
+        console.Error(Describe(failure));
+        return failure.kind == DemoFailure::LOGIN ? EXIT_ACCOUNT : EXIT_FAILED;
     }
-    if (!SaveAccountCookie(name, cookie) || !SetCurrentUser(name, true)) {
+    if (!SetCurrentUser(account->userName, true)) {
         console.Error(QStringLiteral("保存账号失败！"));
         return EXIT_FAILED;
     }
-
-    const QString picture = folder + QStringLiteral("/reference.jpg");
-    CPlan plan;
-    MakeDemoPlan(plan, sim.Spam(), WriteBytes(picture, sim.ReferencePicture()) ? picture : QString());
-    if (!CreateDir(PLAN_DIR) || !plan.Save(PlanPath(DEMO_PLAN))) {
-        console.Error(QStringLiteral("cannot write ") + PlanPath(DEMO_PLAN));
-        return EXIT_FAILED;
-    }
-    *g_userConfig.m_plan = DEMO_PLAN;
-    console.Out(QStringLiteral("account \"") + name + QStringLiteral("\" logged in, plan \"") + DEMO_PLAN +
-                QStringLiteral("\" with %1 illegal rules").arg(plan.m_illegalRules->size()));
-    return LoadPlanFile(DEMO_PLAN, g_plan, console);
+    *g_userConfig.m_plan = CDemoSetup::PLAN_NAME;
+    console.Out(QStringLiteral("account \"") + account->userName + QStringLiteral("\" logged in, plan \"") +
+                CDemoSetup::PLAN_NAME + QStringLiteral("\" with %1 illegal rules").arg(account->illegalRules));
+    return LoadPlanFile(CDemoSetup::PLAN_NAME, g_plan, console);
 }
 
 int Demo(const ParsedCommand& command, CConsole& console)
@@ -140,39 +106,38 @@ int Demo(const ParsedCommand& command, CConsole& console)
     CScanSession session(console);
     CStopSignals stopSignals([&session] { session.RequestStop(); });
 
-    std::unique_ptr<QTemporaryDir> temporary;
-    const std::optional<QString> folder = DemoFolder(command, temporary, console);
-    if (!folder)
+    const QString wanted =
+        command.Has(DATA_DIR_OPTION.name) ? QFileInfo(command.Value(DATA_DIR_OPTION.name)).absoluteFilePath() : QString();
+    // Spam comes while the passes run, not before.
+    CDemoSetup setup(DemoOptions{.seed = uint64_t(settings.seed), .threads = settings.threads});
+    DemoFailure failure;
+    const std::optional<QString> folder = setup.Start(wanted, failure);
+    if (!folder) {
+        console.Error(Describe(failure));
         return EXIT_FAILED;
-
-    forumsim::SimulatorOptions options;
-    options.seed = uint64_t(settings.seed);
-    options.forums = {{DEMO_FORUM.toStdString(), settings.threads}};
-    options.trafficSpamShare = 0.3;
-    forumsim::Simulator sim(options);
-    sim.Start();
-    sim.WriteServiceXml((*folder + QStringLiteral("/service.xml")).toStdString());
+    }
+    forumsim::Simulator& sim = setup.Sim();
     console.Out(QStringLiteral("forumsim serves %1 (%2 threads) at %3; data folder %4%5")
-                    .arg(DEMO_FORUM)
+                    .arg(CDemoSetup::FORUM_NAME)
                     .arg(settings.threads)
                     .arg(QString::fromStdString(sim.BaseUrl()), *folder,
-                         temporary ? QStringLiteral(" (removed at the end)") : QString()));
+                         setup.IsTemporary() ? QStringLiteral(" (removed at the end)") : QString()));
 
     if (const int opened = OpenDataFolder(*folder, console, FolderUse::WRITE, true); opened != EXIT_OK)
         return opened;
-    if (const int prepared = PrepareAccount(sim, *folder, console); prepared != EXIT_OK)
-        return prepared;
+    if (const int used = UseAccount(setup, console); used != EXIT_OK)
+        return used;
 
     CDemoTally tally;
     CConsoleLog log(console, CConsoleLog::TEXT);
     CLogInUse logInUse(log);
-    if (const int set = session.SetForum(DEMO_FORUM); set != EXIT_OK)
+    if (const int set = session.SetForum(CDemoSetup::FORUM_NAME); set != EXIT_OK)
         return set;
 
     ScanRun run;
     run.passes = settings.passes;
     run.confirm = ConfirmMode::YES;
-    run.planName = DEMO_PLAN;
+    run.planName = CDemoSetup::PLAN_NAME;
     // Spam keeps coming while the scan runs; the last pass sees the forum at rest.
     run.onPassStart = [&sim, &settings](int pass) {
         sim.SetTraffic(pass < settings.passes ? settings.trafficPerMinute : 0.0);

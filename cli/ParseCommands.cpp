@@ -86,24 +86,19 @@ public:
     template <class Item>
     void Judge(CheckIllegalEvent<Item>& event, const Item& item)
     {
-        int result = 0;
-        QString message;
-        int forceToConfirm = 0;
-        int pos = 0;
-        int length = 0;
-        event(item, result, message, forceToConfirm, pos, length);
+        const IllegalVerdict verdict = CheckIllegal(event, item);
         ++m_judged;
-        if (result == 0) {
+        if (verdict.result == 0) {
             if (m_all)
                 m_console.Out(QStringLiteral("  ") + ItemLabel(item) + QStringLiteral(": legal"));
             return;
         }
         ++m_illegal;
         const bool colours = m_console.Colours();
-        m_console.Out(ItemLabel(item) + QLatin1Char(':') + RenderLogHtml(message, colours) +
-                      (forceToConfirm ? QStringLiteral(" (always confirmed)") : QString()));
-        m_console.Out(QStringLiteral("    at %1+%2: ").arg(pos).arg(length) +
-                      MatchExcerpt(ConfirmText(item), pos, length, colours));
+        m_console.Out(ItemLabel(item) + QLatin1Char(':') + RenderLogHtml(verdict.message, colours) +
+                      (verdict.forceToConfirm ? QStringLiteral(" (always confirmed)") : QString()));
+        m_console.Out(QStringLiteral("    at %1+%2: ").arg(verdict.pos).arg(verdict.length) +
+                      MatchExcerpt(ConfirmText(item), verdict.pos, verdict.length, colours));
     }
 
     void Summary() const

@@ -4,6 +4,10 @@
 
 #include <core/KVNOperate.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 template class Singleton<CKVNScan>;
 
 // The scan hands its finds to the operation engine until its very end, so
@@ -20,6 +24,21 @@ CKVNScan::~CKVNScan()
     RequestStop();
     if (m_scanThread)
         m_scanThread->join();
+}
+
+int CKVNScan::ReadPageNumber(const QString& page)
+{
+    qsizetype at = 0;
+    while (at < page.size() && page.at(at).isSpace())
+        ++at;
+    bool negative = false;
+    if (at < page.size() && (page.at(at) == QLatin1Char('+') || page.at(at) == QLatin1Char('-')))
+        negative = page.at(at++) == QLatin1Char('-');
+    constexpr int64_t LIMIT = std::numeric_limits<int>::max();
+    int64_t value = 0;
+    for (; at < page.size() && page.at(at) >= QLatin1Char('0') && page.at(at) <= QLatin1Char('9'); ++at)
+        value = std::min(LIMIT, value * 10 + (page.at(at).unicode() - '0'));
+    return static_cast<int>(negative ? -value : value);
 }
 
 void CKVNScan::StartScan(const QString& page)

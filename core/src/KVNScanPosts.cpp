@@ -132,36 +132,22 @@ void CKVNScan::JudgePost(const ThreadInfo& thread, const PostInfo& post)
     const int64_t pid = ItemIdValue(post.pid);
     if (g_pUserCache->m_handledPID.Contains(pid))
         return;
-    int result = 0;
-    QString message;
-    int forceToConfirm = 0;
-    int pos = 0;
-    int length = 0;
-    g_checkPostIllegalEvent(post, result, message, forceToConfirm, pos, length);
-    if (!result)
+    const IllegalVerdict verdict = CheckIllegal(g_checkPostIllegalEvent, post);
+    if (!verdict.result)
         return;
-    CKVNOperate::GetInstance().AddConfirm(
-        Operation(forceToConfirm, pos, length, thread.title, std::make_unique<PostInfo>(post)));
-    CoreLog(ThreadLinkHtml(thread.tid, thread.title) + ItemTailHtml(post) + message);
+    QueueIllegal(thread, std::make_unique<PostInfo>(post), verdict);
     g_pUserCache->m_handledPID.Insert(pid);
 }
 
 void CKVNScan::JudgeLzl(const ThreadInfo& thread, const LzlInfo& lzl)
 {
     // Unlike posts, sub-posts handled before still reach the check listeners.
-    int result = 0;
-    QString message;
-    int forceToConfirm = 0;
-    int pos = 0;
-    int length = 0;
-    g_checkLzlIllegalEvent(lzl, result, message, forceToConfirm, pos, length);
-    if (!result)
+    const IllegalVerdict verdict = CheckIllegal(g_checkLzlIllegalEvent, lzl);
+    if (!verdict.result)
         return;
     const int64_t commentId = ItemIdValue(lzl.commentId);
     if (g_pUserCache->m_handledLZLID.Contains(commentId))
         return;
-    CKVNOperate::GetInstance().AddConfirm(
-        Operation(forceToConfirm, pos, length, thread.title, std::make_unique<LzlInfo>(lzl)));
-    CoreLog(ThreadLinkHtml(thread.tid, thread.title) + ItemTailHtml(lzl) + message);
+    QueueIllegal(thread, std::make_unique<LzlInfo>(lzl), verdict);
     g_pUserCache->m_handledLZLID.Insert(commentId);
 }

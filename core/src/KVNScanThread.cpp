@@ -41,7 +41,7 @@ void CKVNScan::ScanThread(QString page)
     if (!CoInitializeHelper())
         return;
 
-    const int pageNumber = std::max(1, page.toInt());
+    const int pageNumber = std::max(1, ReadPageNumber(page));
     const QString pn = QString::number(static_cast<int64_t>(pageNumber) * THREADS_PER_LIST_PAGE
                                        - THREADS_PER_LIST_PAGE);
     while (!m_stopFlag) {
@@ -98,17 +98,10 @@ void CKVNScan::ScanThreadStage()
         const int64_t tid = ItemIdValue(thread.tid);
         if (g_pUserCache->m_handledTID.Contains(tid))
             continue;
-        int result = 0;
-        QString message;
-        int forceToConfirm = 0;
-        int pos = 0;
-        int length = 0;
-        g_checkThreadIllegalEvent(thread, result, message, forceToConfirm, pos, length);
-        if (!result)
+        const IllegalVerdict verdict = CheckIllegal(g_checkThreadIllegalEvent, thread);
+        if (!verdict.result)
             continue;
-        CKVNOperate::GetInstance().AddConfirm(
-            Operation(forceToConfirm, pos, length, thread.title, std::make_unique<ThreadInfo>(thread)));
-        CoreLog(ThreadLinkHtml(thread.tid, thread.title) + ItemTailHtml(thread) + message);
+        QueueIllegal(thread, std::make_unique<ThreadInfo>(thread), verdict);
         g_pUserCache->m_handledTID.Insert(tid);
     }
 }
@@ -129,4 +122,12 @@ void CKVNScan::ScanPostStage()
         workers.emplace_back([this, worker] { ScanPostThread(worker); });
     for (std::thread& worker : workers)
         worker.join();
+}
+
+void CKVNScan::QueueIllegal(const ThreadInfo& thread, std::unique_ptr<TBObject> item, const IllegalVerdict& verdict)
+{
+    const QString line = ThreadLinkHtml(thread.tid, thread.title) + ItemTailHtml(*item) + verdict.message;
+    CKVNOperate::GetInstance().AddConfirm(
+        Operation(verdict.forceToConfirm, verdict.pos, verdict.length, thread.title, std::move(item)));
+    CoreLog(line);
 }

@@ -1,5 +1,7 @@
 #include <helper/Encoding.h>
 
+#include "HexDigit.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -8,6 +10,8 @@
 #include <cstdint>
 
 namespace {
+
+using helper_detail::HexDigitValue;
 
 // Stateless: a sequence cut at the end of the input becomes a replacement
 // character instead of waiting in the converter for bytes that never come.
@@ -213,21 +217,6 @@ QString EncodeEcma(const QString& src, const AsciiSet& keep)
 
 // ---- ECMAScript string literal --------------------------------------------
 
-int HexValue(QChar ch)
-{
-    const char16_t c = ch.unicode();
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 bool IsOctalDigit(QChar ch)
 {
     return ch >= QLatin1Char('0') && ch <= QLatin1Char('7');
@@ -241,7 +230,7 @@ int32_t ReadHex(const QString& src, qsizetype pos, int count)
     }
     int32_t value = 0;
     for (int i = 0; i < count; ++i) {
-        const int digit = HexValue(src[pos + i]);
+        const int digit = HexDigitValue(src[pos + i]);
         if (digit < 0) {
             return -1;
         }
@@ -290,7 +279,7 @@ qsizetype DecodeEscape(const QString& src, qsizetype pos, QString& out)
             }
             char32_t value = 0;
             for (qsizetype i = pos + 2; i < close; ++i) {
-                const int digit = HexValue(src[i]);
+                const int digit = HexDigitValue(src[i]);
                 if (digit < 0) {
                     return -1;
                 }

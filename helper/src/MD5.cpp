@@ -1,10 +1,14 @@
 #include <helper/MD5.h>
 
+#include "HexDigit.h"
+
 #include <QIODevice>
 
 #include <cstring>
 
 namespace {
+
+using helper_detail::HexDigitValue;
 
 // Little-endian loads and stores: MD5 defines its words that way, whatever
 // the machine's byte order.
@@ -44,21 +48,6 @@ constexpr int S[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 1
 uint8_t DigestByte(const uint32_t words[4], int index)
 {
     return uint8_t(words[index / 4] >> (8 * (index % 4)));
-}
-
-int HexDigitValue(QChar ch)
-{
-    const char16_t c = ch.unicode();
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 // The context counts bits, as RFC 1321 does, in two 32-bit halves.

@@ -54,6 +54,20 @@ private:
     std::string m_out = "{";
 };
 
+// A JSON array of one element per item, each written by element(item).
+template <class Items, class Element>
+std::string Array(const Items& items, Element element) {
+    std::string out = "[";
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first)
+            out += ',';
+        first = false;
+        out += element(item);
+    }
+    return out + "]";
+}
+
 std::string PieceTypeName(PieceType type) {
     switch (type) {
     case PieceType::Text: return "text";
@@ -78,27 +92,21 @@ std::string PictureKindName(PictureKind kind) {
 }
 
 std::string PiecesJson(const std::vector<Piece>& content) {
-    std::string out = "[";
-    for (size_t i = 0; i < content.size(); ++i) {
-        if (i)
-            out += ',';
+    return Array(content, [](const Piece& piece) {
         Obj o;
-        o.Str("type", PieceTypeName(content[i].type)).Str("text", content[i].text).Unsigned("number", content[i].number);
-        if (content[i].type == PieceType::Picture)
-            o.Str("picture", PictureKindName(content[i].picture));
-        out += o.Done();
-    }
-    return out + "]";
+        o.Str("type", PieceTypeName(piece.type)).Str("text", piece.text).Unsigned("number", piece.number);
+        if (piece.type == PieceType::Picture)
+            o.Str("picture", PictureKindName(piece.picture));
+        return o.Done();
+    });
 }
 
 std::string StringList(const std::vector<std::string>& items) {
-    std::string out = "[";
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i)
-            out += ',';
-        AppendJsonQuoted(out, items[i]);
-    }
-    return out + "]";
+    return Array(items, [](const std::string& item) {
+        std::string quoted;
+        AppendJsonQuoted(quoted, item);
+        return quoted;
+    });
 }
 
 }  // namespace
@@ -130,32 +138,20 @@ std::string ToJson(const UserRecord& r) {
 }
 
 std::string ToJson(const ForumRecord& r) {
-    std::string roles = "[";
-    for (size_t i = 0; i < r.roles.size(); ++i) {
-        if (i)
-            roles += ',';
-        roles += Obj().Str("user", r.roles[i].first).Str("role", RoleName(r.roles[i].second)).Done();
-    }
-    roles += "]";
-    std::string blacklist = "[";
-    for (size_t i = 0; i < r.blacklist.size(); ++i)
-        blacklist += (i ? "," : "") + std::to_string(r.blacklist[i]);
-    blacklist += "]";
-    std::string bans = "[";
-    for (size_t i = 0; i < r.bans.size(); ++i) {
-        const BanRecord& b = r.bans[i];
-        if (i)
-            bans += ',';
-        bans += Obj()
-                    .Str("user", b.userName)
-                    .Num("days", b.days)
-                    .Str("reason", b.reason)
-                    .Num("time", b.time)
-                    .Str("by", b.by)
-                    .Str("through", b.through)
-                    .Done();
-    }
-    bans += "]";
+    const std::string roles = Array(r.roles, [](const auto& role) {
+        return Obj().Str("user", role.first).Str("role", RoleName(role.second)).Done();
+    });
+    const std::string blacklist = Array(r.blacklist, [](const auto& id) { return std::to_string(id); });
+    const std::string bans = Array(r.bans, [](const BanRecord& b) {
+        return Obj()
+            .Str("user", b.userName)
+            .Num("days", b.days)
+            .Str("reason", b.reason)
+            .Num("time", b.time)
+            .Str("by", b.by)
+            .Str("through", b.through)
+            .Done();
+    });
     return Obj()
         .Unsigned("fid", r.fid)
         .Str("name", r.name)

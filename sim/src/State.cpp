@@ -135,6 +135,23 @@ void State::PreparePieces(std::vector<Piece>& content) {
     }
 }
 
+uint64_t State::TakePostId() {
+    nextPostId += 1 + Mix64(nextPostId) % 29;
+    return nextPostId;
+}
+
+PostData State::NewPost(ThreadData& thread, UserIndex author, std::vector<Piece> content, SpamKind label,
+                        int64_t time) {
+    PostData post;
+    post.id = TakePostId();
+    post.author = author;
+    post.floor = thread.nextFloor++;
+    post.time = time;
+    post.content = std::move(content);
+    post.label = label;
+    return post;
+}
+
 uint32_t State::AddThread(int forum, UserIndex author, std::string title, std::vector<Piece> content, SpamKind label,
                           int64_t time) {
     PreparePieces(content);
@@ -149,15 +166,7 @@ uint32_t State::AddThread(int forum, UserIndex author, std::string title, std::v
     thread.lastReplyer = author;
     thread.label = label;
     thread.livePosts = 1;
-    PostData first;
-    nextPostId += 1 + Mix64(nextPostId) % 29;
-    first.id = nextPostId;
-    first.author = author;
-    first.floor = thread.nextFloor++;
-    first.time = time;
-    first.content = std::move(content);
-    first.label = label;
-    thread.posts.push_back(std::move(first));
+    thread.posts.push_back(NewPost(thread, author, std::move(content), label, time));
 
     auto index = static_cast<uint32_t>(threads.size());
     m_threadById.emplace(thread.id, index);
@@ -174,14 +183,7 @@ uint32_t State::AddPost(uint32_t thread, UserIndex author, std::vector<Piece> co
     PreparePieces(content);
     ThreadData& t = threads[thread];
     EnsureLevel(static_cast<int>(t.forum), author);
-    PostData post;
-    nextPostId += 1 + Mix64(nextPostId) % 29;
-    post.id = nextPostId;
-    post.author = author;
-    post.floor = t.nextFloor++;
-    post.time = time;
-    post.content = std::move(content);
-    post.label = label;
+    PostData post = NewPost(t, author, std::move(content), label, time);
     auto index = static_cast<uint32_t>(t.posts.size());
     m_postById.emplace(post.id, ItemRef{thread, index, -1});
     userItems[author].push_back(ItemRef{thread, index, -1});
@@ -202,8 +204,7 @@ void State::AddSubPost(uint32_t thread, uint32_t post, UserIndex author, std::ve
     EnsureLevel(static_cast<int>(t.forum), author);
     PostData& p = t.posts[post];
     SubPostData sub;
-    nextPostId += 1 + Mix64(nextPostId) % 29;
-    sub.id = nextPostId;
+    sub.id = TakePostId();
     sub.author = author;
     sub.time = time;
     sub.content = std::move(content);

@@ -180,6 +180,10 @@ private:
     void RecountLastReplyer(ThreadData& thread);
     void PreparePieces(std::vector<Piece>& content);
     void EnsureLevel(int forum, UserIndex user);
+    // The next id of the one sequence posts and sub-posts share.
+    uint64_t TakePostId();
+    // A new post on the next floor of thread, not yet stored in it.
+    PostData NewPost(ThreadData& thread, UserIndex author, std::vector<Piece> content, SpamKind label, int64_t time);
 
     std::unordered_map<std::string, UserIndex> m_userByName;
     std::unordered_map<uint64_t, UserIndex> m_userById;

@@ -3,6 +3,9 @@
 // folder (where the cookie key lives) and the program's single instances all
 // start over, and everything is put back afterwards.
 
+#include "../support/MessageRecorder.h"
+#include "../support/QtPrinters.h"
+
 #include <base/AppObjects.h>
 #include <base/Paths.h>
 
@@ -20,11 +23,6 @@
 
 #include <mutex>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 inline void PrintTo(const QStringList& list, std::ostream* out)
 {
@@ -98,31 +96,7 @@ private:
     bool m_hadConfigHome = false;
 };
 
-// Collects the message box texts raised while it lives.
-class MessageRecorder {
-public:
-    MessageRecorder()
-    {
-        SetNotifier([this](const MessageRequest& request) {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_texts << request.text;
-            return request.defaultAnswer;
-        });
-    }
-    ~MessageRecorder() { SetNotifier(nullptr); }
-    MessageRecorder(const MessageRecorder&) = delete;
-    MessageRecorder& operator=(const MessageRecorder&) = delete;
-
-    QStringList Texts() const
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_texts;
-    }
-
-private:
-    mutable std::mutex m_lock;
-    QStringList m_texts;
-};
+using korvane_test::MessageRecorder;
 
 // Removes a listener when the test ends, however it ends.
 template <class EventType>

@@ -2,6 +2,8 @@
 // Running the built korvane-cli on a data folder of its own, beside a
 // forumsim forum on 127.0.0.1.
 
+#include "../support/QtPrinters.h"
+
 #include <base/Plan.h>
 
 #include <core/KeywordCondition.h>
@@ -19,11 +21,6 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace cli_test {
 

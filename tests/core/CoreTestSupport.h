@@ -2,6 +2,9 @@
 // Builders of forum items and conditions, and guards that restore the
 // process-wide state a test changes (notifier, current configuration).
 
+#include "../support/MessageRecorder.h"
+#include "../support/QtPrinters.h"
+
 #include <core/CoreGlobals.h>
 #include <core/FloorCondition.h>
 #include <core/KeywordCondition.h>
@@ -21,12 +24,7 @@
 #include <mutex>
 #include <ostream>
 
-// Readable failure output for the Qt text types.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
+// Readable failure output for keywords.
 inline void PrintTo(const RegexText& keyword, std::ostream* out)
 {
     *out << (keyword.isRegex ? "regex " : "text ") << (keyword.ignoreCase ? "ignoring case " : "") << '"'
@@ -127,31 +125,7 @@ Rule MakeRule(const QString& name, std::vector<std::shared_ptr<CConditionParam>>
     return rule;
 }
 
-// Collects every message box text raised while it lives; nothing reaches stderr.
-class MessageRecorder {
-public:
-    MessageRecorder()
-    {
-        SetNotifier([this](const MessageRequest& request) {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_texts << request.text;
-            return request.defaultAnswer;
-        });
-    }
-    ~MessageRecorder() { SetNotifier(nullptr); }
-    MessageRecorder(const MessageRecorder&) = delete;
-    MessageRecorder& operator=(const MessageRecorder&) = delete;
-
-    QStringList Texts() const
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_texts;
-    }
-
-private:
-    mutable std::mutex m_lock;
-    QStringList m_texts;
-};
+using korvane_test::MessageRecorder;
 
 // Makes a configuration the current one for the lifetime of the guard.
 class CurrentConfig {

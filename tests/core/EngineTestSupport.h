@@ -4,6 +4,8 @@
 // own), listeners that leave with the test, engines of the tests' own, and a
 // way to wait until the operation engine has done everything queued so far.
 
+#include "../support/QtPrinters.h"
+
 #include "../support/ScopedWorkingFolder.h"
 
 #include <core/CoreEvents.h>
@@ -39,11 +41,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace engine_test {
 

@@ -8,7 +8,10 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdint>
+#include <limits>
 #include <map>
+#include <string>
 
 using namespace engine_test;
 using ::testing::ElementsAre;
@@ -77,8 +80,13 @@ protected:
 
 TEST_F(ScanEngineTest, ReadsTheListPageItIsGiven)
 {
+    // The page box is typed by hand: its leading number counts, and anything
+    // that is no page at all starts on the first.
     const std::pair<QString, std::string> cases[] = {
-        {QStringLiteral("1"), "pn=0"}, {QStringLiteral("3"), "pn=100"}, {QStringLiteral("0"), "pn=0"}};
+        {QStringLiteral("1"), "&pn=0"},      {QStringLiteral("3"), "&pn=100"},   {QStringLiteral("2abc"), "&pn=50"},
+        {QStringLiteral(" +4"), "&pn=150"},  {QStringLiteral("0"), "&pn=0"},     {QStringLiteral("-3"), "&pn=0"},
+        {QString(), "&pn=0"},                {QStringLiteral("abc"), "&pn=0"},
+        {QStringLiteral("99999999999"), "&pn=" + std::to_string((int64_t(std::numeric_limits<int>::max()) - 1) * 50)}};
     for (const auto& [page, pn] : cases) {
         world.sim.ResetJournal();
         scan->StartScan(page);
@@ -86,7 +94,7 @@ TEST_F(ScanEngineTest, ReadsTheListPageItIsGiven)
         scan->StopScan();
         ASSERT_TRUE(WaitUntil([&] { return !scan->IsScanning(); }));
         const std::string query = world.Requests("web.forum").front().query;
-        EXPECT_NE(query.find(pn), std::string::npos) << S(page) << ": " << query;
+        EXPECT_TRUE(query.ends_with(pn)) << S(page) << ": " << query;
     }
 }
 

@@ -119,9 +119,11 @@ TEST(UserCacheTest, SavingWhileOtherThreadsChangeTheCacheWritesWholeSnapshots)
             }
         });
     }
+    // At least one save, even when the workers finish before this thread runs.
     std::thread saver([&] {
-        while (!done)
+        do
             EXPECT_TRUE(cache.Save(path));
+        while (!done);
     });
     for (std::thread& worker : workers)
         worker.join();

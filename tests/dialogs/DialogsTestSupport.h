@@ -5,23 +5,16 @@
 
 #include "GuiTestSupport.h"
 
+#include "../support/SimulatedForumTest.h"
+
 #include <core/CoreGlobals.h>
-#include <core/KVNCoreConfig.h>
 #include <core/UserCache.h>
-
-#include <forumlink/ServiceSettings.h>
-#include <forumlink/TiebaOperate.h>
-
-#include <forumsim/Simulator.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <functional>
-#include <memory>
-#include <string>
+#include <vector>
 
 namespace dialogs_test {
 
@@ -71,74 +64,27 @@ public:
 
 // One forum on the simulator, set for its chief moderator, with the core's
 // pointers at a forum context, a cache and a plan of the test's own.
-class SimulatedForum : public ::testing::Test {
+class SimulatedForum : public SimulatedForumTest {
 protected:
     static constexpr const char* FORUM = "浏览吧";
 
-    explicit SimulatedForum(int threads = 60) : m_threads(threads) {}
+    explicit SimulatedForum(int threads = 60) : SimulatedForumTest(FORUM, threads, 7) {}
 
     void SetUp() override
     {
-        ASSERT_TRUE(m_folder.isValid());
-        m_previousFolder = QDir::currentPath();
-        QDir::setCurrent(m_folder.path());
-
-        forumsim::SimulatorOptions options;
-        options.seed = 7;
-        options.forums = {{FORUM, m_threads}};
-        options.serverThreads = 4;
-        sim = std::make_unique<forumsim::Simulator>(options);
-        sim->Start();
-        const std::string service = sim->ServiceXml();
-        ASSERT_TRUE(CServiceSettings::GetInstance().LoadFromString(service.data(), service.size()));
-
-        cookie = QString::fromStdString(sim->Account(forumsim::Role::Chief).Cookie());
-        forum = std::make_unique<CTiebaOperate>(cookie, banDuration, banReason);
-        ASSERT_EQ(forum->SetTieba(QString::fromUtf8(FORUM)), CTiebaOperate::FORUM_SET);
-        g_pTiebaOperate = forum.get();
+        SimulatedForumTest::SetUp();
+        if (HasFatalFailure())
+            return;
         g_pUserCache = &cache;
-        g_pKvnCoreConfig = &plan;
     }
 
     void TearDown() override
     {
-        g_pTiebaOperate = nullptr;
         g_pUserCache = nullptr;
-        g_pKvnCoreConfig = nullptr;
-        sim->Stop();
-        QDir::setCurrent(m_previousFolder);
+        SimulatedForumTest::TearDown();
     }
 
-    QString WebHost() const { return QString::fromStdString(sim->BaseUrl()); }
-
-    // The moderation requests the simulator received since seq.
-    std::vector<forumsim::JournalEntry> Requests(uint64_t seq, const std::string& prefix) const
-    {
-        std::vector<forumsim::JournalEntry> requests;
-        for (const forumsim::JournalEntry& entry : sim->Journal(seq)) {
-            if (entry.endpoint.rfind(prefix, 0) == 0)
-                requests.push_back(entry);
-        }
-        return requests;
-    }
-    uint64_t LastSeq() const
-    {
-        const auto journal = sim->Journal();
-        return journal.empty() ? 0 : journal.back().seq;
-    }
-
-    std::unique_ptr<forumsim::Simulator> sim;
-    QString cookie;
-    int banDuration = 1;
-    QString banReason = QStringLiteral("违规");
-    std::unique_ptr<CTiebaOperate> forum;
     CUserCache cache;
-    CKVNCoreConfig plan{"Plan"};
-
-private:
-    const int m_threads;
-    QTemporaryDir m_folder;
-    QString m_previousFolder;
 };
 
 } // namespace dialogs_test

@@ -5,6 +5,8 @@
 // client signature worked out independently, and a member-by-member
 // comparison of what two reads of one page yield.
 
+#include "../support/QtPrinters.h"
+
 #include "RecordingServer.h"
 #include "../support/ScopedWorkingFolder.h"
 
@@ -25,12 +27,6 @@
 #include <optional>
 #include <ostream>
 #include <vector>
-
-// Failure messages show the text, not the bytes of a QString object.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace ForumlinkTest {
 

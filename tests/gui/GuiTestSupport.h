@@ -3,6 +3,8 @@
 // Chinese, recording the message boxes the libraries ask for, and reading
 // files back.
 
+#include "../support/QtPrinters.h"
+
 #include <helper/PlatformHooks.h>
 
 #include <QApplication>
@@ -19,12 +21,6 @@
 #include <memory>
 #include <ostream>
 #include <vector>
-
-// Failure messages show the text, not the bytes of a QString object.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace gui_test {
 

@@ -3,24 +3,18 @@
 
 #include "GuiTestSupport.h"
 
+#include "../support/SimulatedForumTest.h"
+
 #include <gui/LogLinkCommands.h>
 
 #include <core/CoreGlobals.h>
 #include <core/ILog.h>
-#include <core/KVNCoreConfig.h>
-
-#include <forumlink/ServiceSettings.h>
-#include <forumlink/TiebaOperate.h>
 
 #include <forumsim/Simulator.h>
-
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <algorithm>
 
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -50,39 +44,22 @@ private:
     std::vector<QString> m_lines;
 };
 
-class LogLinkCommandsTest : public ::testing::Test {
+class LogLinkCommandsTest : public SimulatedForumTest {
 protected:
+    LogLinkCommandsTest() : SimulatedForumTest(FORUM, 30, 11) {}
+
     void SetUp() override
     {
-        // Failed answers are dumped into the working folder.
-        ASSERT_TRUE(m_folder.isValid());
-        m_previousFolder = QDir::currentPath();
-        QDir::setCurrent(m_folder.path());
-
-        forumsim::SimulatorOptions options;
-        options.seed = 11;
-        options.forums = {{FORUM, 30}};
-        options.serverThreads = 4;
-        sim = std::make_unique<forumsim::Simulator>(options);
-        sim->Start();
-        const std::string service = sim->ServiceXml();
-        ASSERT_TRUE(CServiceSettings::GetInstance().LoadFromString(service.data(), service.size()));
-
-        cookie = QString::fromStdString(sim->Account(forumsim::Role::Chief).Cookie());
-        forum = std::make_unique<CTiebaOperate>(cookie, banDuration, banReason);
-        ASSERT_EQ(forum->SetTieba(QString::fromUtf8(FORUM)), CTiebaOperate::FORUM_SET);
-        g_pTiebaOperate = forum.get();
+        SimulatedForumTest::SetUp();
+        if (HasFatalFailure())
+            return;
         g_pLog = &log;
-        g_pKvnCoreConfig = &plan;
     }
 
     void TearDown() override
     {
-        g_pTiebaOperate = nullptr;
         g_pLog = nullptr;
-        g_pKvnCoreConfig = nullptr;
-        sim->Stop();
-        QDir::setCurrent(m_previousFolder);
+        SimulatedForumTest::TearDown();
     }
 
     // Clicks the link; returns the result the listener left.
@@ -94,20 +71,7 @@ protected:
     }
 
     // The moderation requests the simulator received since seq.
-    std::vector<forumsim::JournalEntry> Moderation(uint64_t seq) const
-    {
-        std::vector<forumsim::JournalEntry> requests;
-        for (const forumsim::JournalEntry& entry : sim->Journal(seq)) {
-            if (entry.endpoint.rfind("mod.", 0) == 0)
-                requests.push_back(entry);
-        }
-        return requests;
-    }
-    uint64_t LastSeq() const
-    {
-        const auto journal = sim->Journal();
-        return journal.empty() ? 0 : journal.back().seq;
-    }
+    std::vector<forumsim::JournalEntry> Moderation(uint64_t seq) const { return Requests(seq, "mod."); }
 
     // A thread with a second floor that has a sub-post.
     struct Items {
@@ -129,17 +93,7 @@ protected:
         return std::nullopt;
     }
 
-    std::unique_ptr<forumsim::Simulator> sim;
-    QString cookie;
-    int banDuration = 1;
-    QString banReason = QStringLiteral("违规");
-    std::unique_ptr<CTiebaOperate> forum;
-    CKVNCoreConfig plan{"Plan"};
     RecordingLog log;
-
-private:
-    QTemporaryDir m_folder;
-    QString m_previousFolder;
 };
 
 bool PostDeleted(const forumsim::Simulator& sim, uint64_t tid, uint64_t pid)

@@ -247,12 +247,15 @@ QString MainWindowTest::WriteAccount(const QString& cookie, const QString& userN
     return userName;
 }
 
-void MainWindowTest::OpenWindow(std::chrono::milliseconds bannedUserResetPeriod)
+void MainWindowTest::OpenWindow(std::chrono::milliseconds bannedUserResetPeriod,
+                                const std::function<void()>& beforeInit)
 {
     m_dlg = std::make_unique<CKorvaneDlg>();
     SetMainDlg(m_dlg.get());
     g_pLog = &m_dlg->Log();
     PrepareDesktopStartup();
+    if (beforeInit)
+        beforeInit();
     m_dlg->OnInitDialog(bannedUserResetPeriod);
     m_dlg->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));

@@ -132,8 +132,10 @@ protected:
     // cookie for none).
     QString WriteAccount(const QString& cookie, const QString& userName);
 
-    // Starts the window as the program does, initialised and shown.
-    void OpenWindow(std::chrono::milliseconds bannedUserResetPeriod = CKorvaneDlg::BANNED_USER_RESET_PERIOD);
+    // Starts the window as the program does, initialised and shown;
+    // beforeInit runs after the windowless start-up steps.
+    void OpenWindow(std::chrono::milliseconds bannedUserResetPeriod = CKorvaneDlg::BANNED_USER_RESET_PERIOD,
+                    const std::function<void()>& beforeInit = {});
     // The close box; true once the window has closed.
     bool CloseWindow();
 

@@ -1,14 +1,19 @@
 // The main window's start and end in a data folder: first-run handling, the
 // remembered account and forum, the start-up update check, the daily reset
-// of banned users, and the saves at the end.
+// of banned users, the saves at the end, and the demo's data folder.
 
 #include "MainWindowTestSupport.h"
+
+#include <main/DesktopDemo.h>
 
 #include <base/AppEvents.h>
 #include <base/AppObjects.h>
 #include <base/Paths.h>
+#include <base/Session.h>
 
 #include <core/UserCache.h>
+
+#include <forumlink/ServiceSettings.h>
 
 #include <QDir>
 #include <QFile>
@@ -98,6 +103,32 @@ TEST_F(StartupTest, BannedUsersAreForgottenAtStartAndThenEveryPeriod)
     EXPECT_EQ(g_userCache.m_bannedUser.Size(), 0u);
     g_userCache.m_bannedUser.Insert(QStringLiteral("今天封的人"));
     EXPECT_TRUE(WaitFor([] { return g_userCache.m_bannedUser.Size() == 0; }, 5s));
+}
+
+TEST_F(StartupTest, TheDemoOpensOnALoggedInAccountWithItsForumAndPlan)
+{
+    CDesktopDemo demo;
+    QString error;
+    const QString folder = demo.Start(Data() + QStringLiteral("/demo"), error);
+    ASSERT_FALSE(folder.isEmpty()) << error;
+    // As the program enters it.
+    ASSERT_TRUE(QDir::setCurrent(folder));
+    ASSERT_TRUE(CServiceSettings::GetInstance().LoadDeployment(QStringLiteral(".")));
+    OpenWindow(CKorvaneDlg::BANNED_USER_RESET_PERIOD, [&demo, &error] { ASSERT_TRUE(demo.PrepareAccount(error)) << error; });
+
+    EXPECT_EQ(CurrentPlanName(), CDesktopDemo::PLAN_NAME);
+    EXPECT_FALSE(g_plan.m_illegalRules->empty());
+    EXPECT_EQ(m_dlg->m_forumNameEdit->text(), CDesktopDemo::FORUM_NAME);
+    m_dlg->m_forumNameEdit->setFocus();
+    QTest::keyClick(m_dlg->m_forumNameEdit, Qt::Key_Return);
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char(','));
+    EXPECT_TRUE(m_dlg->m_startButton->isEnabled());
+    EXPECT_EQ(m_dlg->windowTitle(), QStringLiteral("Korvane - ") + *g_globalConfig.m_userName);
+
+    // A folder in use is never a demo's.
+    CDesktopDemo second;
+    EXPECT_TRUE(second.Start(folder, error).isEmpty());
+    EXPECT_TRUE(error.contains(folder)) << error;
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // program folder in a temporary directory; and a notifier that records
 // every message box and answers the question.
 
+#include "../support/QtPrinters.h"
+
 #include <update/UpdateInfo.h>
 
 #include <helper/PlatformHooks.h>
@@ -20,10 +22,6 @@
 #include <vector>
 
 // Readable failure messages for Qt's strings.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 inline void PrintTo(const QByteArray& bytes, std::ostream* out)
 {
     *out << '"' << bytes.toStdString() << '"';

@@ -25,6 +25,17 @@ QPushButton* MakeButton(const QString& text, const char* name, QWidget* parent)
 
 } // namespace
 
+void SetUpRowList(QTableWidget* table)
+{
+    table->setObjectName(QStringLiteral("list"));
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setShowGrid(true);
+    table->setWordWrap(false);
+    table->verticalHeader()->hide();
+}
+
 CListPage::CListPage(QWidget* parent)
     : CNormalDlg(parent), m_list(new QTableWidget(0, 1, this)),
       m_add(MakeButton(QStringLiteral("添加"), "add", this)),
@@ -36,13 +47,7 @@ CListPage::CListPage(QWidget* parent)
       m_note(new QLabel(QStringLiteral("一些提示"), this)), m_pageLayout(new QVBoxLayout(this)),
       m_noteRow(new QHBoxLayout), m_noteColor(255, 0, 0)
 {
-    m_list->setObjectName(QStringLiteral("list"));
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setShowGrid(true);
-    m_list->setWordWrap(false);
-    m_list->verticalHeader()->hide();
+    SetUpRowList(m_list);
     m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The selection stays as visible without the focus.
     QPalette palette = m_list->palette();

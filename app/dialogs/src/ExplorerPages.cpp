@@ -4,6 +4,8 @@
 
 #include <core/ImageCache.h>
 
+#include <dialogkit/ListPage.h>
+
 #include <forumlink/TiebaClawerProxy.h>
 
 #include <QHBoxLayout>
@@ -59,13 +61,7 @@ CExplorerPage::CExplorerPage(CExplorerDlg& explorer, QWidget* parent)
     m_edit->setMaximumWidth(80);
     m_gotoButton->setObjectName(QStringLiteral("goto"));
     m_gotoButton->setDefault(true);
-    m_list->setObjectName(QStringLiteral("list"));
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setShowGrid(true);
-    m_list->setWordWrap(false);
-    m_list->verticalHeader()->hide();
+    SetUpRowList(m_list);
     m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 6);
     m_list->horizontalHeader()->setStretchLastSection(false);
 

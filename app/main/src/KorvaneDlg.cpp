@@ -32,32 +32,12 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <limits>
 #include <utility>
 
 namespace {
 
 const QString APP_NAME = QStringLiteral("Korvane");
 const QString IDLE = QStringLiteral("待机中");
-
-// The value a C program reads from the page box with atoi: blanks, a sign,
-// then the leading digits; no digits read as 0.
-qint64 LeadingInteger(const QString& text)
-{
-    qsizetype at = 0;
-    while (at < text.size() && text.at(at).isSpace())
-        ++at;
-    bool negative = false;
-    if (at < text.size() && (text.at(at) == QLatin1Char('+') || text.at(at) == QLatin1Char('-')))
-        negative = text.at(at++) == QLatin1Char('-');
-    qint64 value = 0;
-    // Clamped to an int, as the engine counts pages.
-    constexpr qint64 LIMIT = std::numeric_limits<int>::max();
-    for (; at < text.size() && text.at(at) >= QLatin1Char('0') && text.at(at) <= QLatin1Char('9'); ++at)
-        value = std::min(LIMIT, value * 10 + (text.at(at).unicode() - '0'));
-    return negative ? -value : value;
-}
 
 void ShowNotAvailable()
 {
@@ -287,12 +267,11 @@ void CKorvaneDlg::OnStartScan()
         OpenSettingDlg();
         return;
     }
-    const qint64 page = LeadingInteger(m_pageEdit->text());
-    if (page <= 0)
+    // The box shows the first page when what it holds is no page at all; the
+    // engine reads the number the box starts with itself.
+    if (CKVNScan::ReadPageNumber(m_pageEdit->text()) <= 0)
         m_pageEdit->setText(QStringLiteral("1"));
-    // The engine is handed the number the box starts with, as decimal text,
-    // whatever else the box holds.
-    CKVNScan::GetInstance().StartScan(QString::number(std::max<qint64>(page, 1)));
+    CKVNScan::GetInstance().StartScan(m_pageEdit->text());
 }
 
 void CKorvaneDlg::OnStopScan()

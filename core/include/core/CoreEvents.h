@@ -54,3 +54,20 @@ extern ScanPostPageEvent g_scanPostPageEvent;
 // Every event above, in this order: the plug-in host removes a plug-in's
 // listeners from each of them before it unloads the plug-in.
 extern const std::vector<EventBase*> g_kvnCoreEvents;
+
+// What the check listeners made of one item.
+struct IllegalVerdict {
+    int result = 0;
+    QString message;
+    int forceToConfirm = 0;
+    int pos = 0;
+    int length = 0;
+};
+
+template <class Item>
+IllegalVerdict CheckIllegal(const CheckIllegalEvent<Item>& event, const Item& item)
+{
+    IllegalVerdict verdict;
+    event(item, verdict.result, verdict.message, verdict.forceToConfirm, verdict.pos, verdict.length);
+    return verdict;
+}

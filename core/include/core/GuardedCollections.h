@@ -11,26 +11,18 @@
 #include <set>
 #include <utility>
 
-template <class Key>
-class GuardedSet {
+// What both views do alike; Items is the owner's std::set or std::map.
+template <class Items, class Key>
+class GuardedCollection {
 public:
-    using Items = std::set<Key>;
-
-    GuardedSet(std::mutex& lock, Items& items) : m_lock(lock), m_items(items) {}
-    GuardedSet(const GuardedSet&) = delete;
-    GuardedSet& operator=(const GuardedSet&) = delete;
+    GuardedCollection(std::mutex& lock, Items& items) : m_lock(lock), m_items(items) {}
+    GuardedCollection(const GuardedCollection&) = delete;
+    GuardedCollection& operator=(const GuardedCollection&) = delete;
 
     bool Contains(const Key& key) const
     {
         std::lock_guard<std::mutex> lock(m_lock);
         return m_items.count(key) != 0;
-    }
-    // True when the key was not there before: testing and inserting in one
-    // step lets exactly one of several threads act on a new id.
-    bool Insert(const Key& key)
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_items.insert(key).second;
     }
     bool Erase(const Key& key)
     {
@@ -59,35 +51,42 @@ public:
         m_items.swap(items);
     }
 
-private:
+protected:
     std::mutex& m_lock;
     Items& m_items;
 };
 
+template <class Key>
+class GuardedSet : public GuardedCollection<std::set<Key>, Key> {
+public:
+    using Items = std::set<Key>;
+    using GuardedCollection<Items, Key>::GuardedCollection;
+
+    // True when the key was not there before: testing and inserting in one
+    // step lets exactly one of several threads act on a new id.
+    bool Insert(const Key& key)
+    {
+        std::lock_guard<std::mutex> lock(this->m_lock);
+        return this->m_items.insert(key).second;
+    }
+};
+
 template <class Key, class Value>
-class GuardedMap {
+class GuardedMap : public GuardedCollection<std::map<Key, Value>, Key> {
 public:
     using Items = std::map<Key, Value>;
+    using GuardedCollection<Items, Key>::GuardedCollection;
 
-    GuardedMap(std::mutex& lock, Items& items) : m_lock(lock), m_items(items) {}
-    GuardedMap(const GuardedMap&) = delete;
-    GuardedMap& operator=(const GuardedMap&) = delete;
-
-    bool Contains(const Key& key) const
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_items.count(key) != 0;
-    }
     std::optional<Value> Find(const Key& key) const
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        const auto found = m_items.find(key);
-        return found == m_items.end() ? std::nullopt : std::optional<Value>(found->second);
+        std::lock_guard<std::mutex> lock(this->m_lock);
+        const auto found = this->m_items.find(key);
+        return found == this->m_items.end() ? std::nullopt : std::optional<Value>(found->second);
     }
     void Set(const Key& key, Value value)
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_items.insert_or_assign(key, std::move(value));
+        std::lock_guard<std::mutex> lock(this->m_lock);
+        this->m_items.insert_or_assign(key, std::move(value));
     }
     // Runs change(Value&) on the entry of key, created as Value() when
     // missing, and returns what change returns, all under the lock: a
@@ -96,37 +95,7 @@ public:
     template <class Change>
     auto Update(const Key& key, Change change)
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return change(m_items[key]);
+        std::lock_guard<std::mutex> lock(this->m_lock);
+        return change(this->m_items[key]);
     }
-    bool Erase(const Key& key)
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_items.erase(key) != 0;
-    }
-    void Clear()
-    {
-        Items old;
-        std::lock_guard<std::mutex> lock(m_lock);
-        old.swap(m_items);
-    }
-    std::size_t Size() const
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_items.size();
-    }
-    Items Snapshot() const
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_items;
-    }
-    void Assign(Items items)
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_items.swap(items);
-    }
-
-private:
-    std::mutex& m_lock;
-    Items& m_items;
 };

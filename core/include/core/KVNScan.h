@@ -19,14 +19,22 @@
 #include <mutex>
 #include <vector>
 
+struct IllegalVerdict;
+
 class CKVNScan : public Singleton<CKVNScan> {
     friend class Singleton<CKVNScan>;
 
 public:
-    // page: the thread-list page to scan, decimal, 1 for the first (anything
-    // below 1 reads as 1). A running scan is stopped and waited for first,
-    // so its end comes before the new scan's start.
+    // page: the thread-list page to scan, 1 for the first, read as
+    // ReadPageNumber reads it; below 1 (no digits included) reads as 1. A
+    // running scan is stopped and waited for first, so its end comes before
+    // the new scan's start.
     void StartScan(const QString& page);
+    // The number page text starts with, as a C program reads it with atoi:
+    // blanks, a sign, then the leading decimal digits, clamped to an int; 0
+    // when there are no digits. The main window's page box is typed by hand,
+    // so "2abc" is page 2, not nothing.
+    static int ReadPageNumber(const QString& page);
     // Returns at once. The scan threads notice between threads, posts,
     // sub-posts and pages, and at once while waiting between passes; a
     // request already under way is not interrupted.
@@ -69,6 +77,8 @@ private:
     // Fire the check event and queue what it flags, unless handled before.
     void JudgePost(const ThreadInfo& thread, const PostInfo& post);
     void JudgeLzl(const ThreadInfo& thread, const LzlInfo& lzl);
+    // Queues a flagged item of thread for confirmation and logs it.
+    static void QueueIllegal(const ThreadInfo& thread, std::unique_ptr<TBObject> item, const IllegalVerdict& verdict);
 
     void RequestStop();
     // Sleeps for duration or until a stop is requested; false when stopped.

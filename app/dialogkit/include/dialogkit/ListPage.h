@@ -22,6 +22,11 @@ class QPushButton;
 class QTableWidget;
 class QVBoxLayout;
 
+// Sets table up the way every list of the program behaves: whole rows,
+// picked one at a time, never edited in place, no row numbers. It is named
+// "list".
+void SetUpRowList(QTableWidget* table);
+
 class CListPage : public CNormalDlg {
     Q_OBJECT
 

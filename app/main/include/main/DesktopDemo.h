@@ -2,28 +2,20 @@
 // korvane --demo: the forum simulator in this process, serving a seeded
 // forum with spam traffic, and a fresh data folder in which the chief
 // moderator's account is logged in and uses a plan that catches the spam
-// (korvane-cli's demo plan, which confirms every operation). The window
+// (the one korvane-cli's demo uses, which confirms every operation). The window
 // then opens on that account with the forum in its box: the moderator sets
 // it, starts the scan and confirms what is flagged.
 
+#include <demo/DemoSetup.h>
+
 #include <QString>
-
-#include <memory>
-
-class QTemporaryDir;
-
-namespace forumsim {
-class Simulator;
-}
 
 class CDesktopDemo {
 public:
-    static const QString FORUM_NAME;  // "模拟吧"
-    static const QString PLAN_NAME;   // "演示"
+    static constexpr const QString& FORUM_NAME = CDemoSetup::FORUM_NAME;  // "模拟吧"
+    static constexpr const QString& PLAN_NAME = CDemoSetup::PLAN_NAME;    // "演示"
 
     CDesktopDemo();
-    // Stops the simulator; a temporary data folder goes with it.
-    ~CDesktopDemo();
     CDesktopDemo(const CDesktopDemo&) = delete;
     CDesktopDemo& operator=(const CDesktopDemo&) = delete;
 
@@ -41,7 +33,6 @@ public:
     QString WelcomeHtml() const;
 
 private:
-    std::unique_ptr<QTemporaryDir> m_temporary;
-    std::unique_ptr<forumsim::Simulator> m_sim;
-    QString m_folder;
+    // Stops the simulator when it goes; a temporary data folder goes with it.
+    CDemoSetup m_setup;
 };

@@ -1,4 +1,4 @@
-#include "DemoPlan.h"
+#include <demo/DemoPlan.h>
 
 #include <base/Plan.h>
 

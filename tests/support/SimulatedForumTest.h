@@ -1,0 +1,94 @@
+#pragma once
+// A test fixture of one forum on the forum simulator, with the core's forum
+// context logged in as its chief moderator and a plan of the test's own
+// made current. It also holds an empty working folder: failed answers are
+// dumped there, and the picture cache lives there.
+
+#include "ScopedWorkingFolder.h"
+
+#include <core/CoreGlobals.h>
+#include <core/KVNCoreConfig.h>
+
+#include <forumlink/ServiceSettings.h>
+#include <forumlink/TiebaOperate.h>
+
+#include <forumsim/Simulator.h>
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class SimulatedForumTest : public ::testing::Test {
+protected:
+    SimulatedForumTest(const char* forumName, int threads, uint64_t seed)
+        : m_forumName(forumName), m_threads(threads), m_seed(seed)
+    {
+    }
+
+    void SetUp() override
+    {
+        m_folder.emplace();
+
+        forumsim::SimulatorOptions options;
+        options.seed = m_seed;
+        options.forums = {{m_forumName, m_threads}};
+        options.serverThreads = 4;
+        sim = std::make_unique<forumsim::Simulator>(options);
+        sim->Start();
+        const std::string service = sim->ServiceXml();
+        ASSERT_TRUE(CServiceSettings::GetInstance().LoadFromString(service.data(), service.size()));
+
+        cookie = QString::fromStdString(sim->Account(forumsim::Role::Chief).Cookie());
+        forum = std::make_unique<CTiebaOperate>(cookie, banDuration, banReason);
+        ASSERT_EQ(forum->SetTieba(QString::fromUtf8(m_forumName)), CTiebaOperate::FORUM_SET);
+        g_pTiebaOperate = forum.get();
+        g_pKvnCoreConfig = &plan;
+    }
+
+    void TearDown() override
+    {
+        g_pTiebaOperate = nullptr;
+        g_pKvnCoreConfig = nullptr;
+        if (sim)
+            sim->Stop();
+        m_folder.reset();
+    }
+
+    QString WebHost() const { return QString::fromStdString(sim->BaseUrl()); }
+
+    // The requests the simulator received since seq whose endpoint starts
+    // with prefix ("mod." for the moderation ones).
+    std::vector<forumsim::JournalEntry> Requests(uint64_t seq, const std::string& prefix) const
+    {
+        std::vector<forumsim::JournalEntry> requests;
+        for (const forumsim::JournalEntry& entry : sim->Journal(seq)) {
+            if (entry.endpoint.rfind(prefix, 0) == 0)
+                requests.push_back(entry);
+        }
+        return requests;
+    }
+    uint64_t LastSeq() const
+    {
+        const auto journal = sim->Journal();
+        return journal.empty() ? 0 : journal.back().seq;
+    }
+
+    std::unique_ptr<forumsim::Simulator> sim;
+    QString cookie;
+    int banDuration = 1;
+    QString banReason = QStringLiteral("违规");
+    std::unique_ptr<CTiebaOperate> forum;
+    CKVNCoreConfig plan{"Plan"};
+
+private:
+    const char* const m_forumName;
+    const int m_threads;
+    const uint64_t m_seed;
+    std::optional<ScopedWorkingFolder> m_folder;
+};
