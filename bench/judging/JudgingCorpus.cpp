@@ -9,10 +9,12 @@
 #include <forumsim/Simulator.h>
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <stdexcept>
 #include <unordered_set>
 
 namespace judging {
@@ -395,10 +397,15 @@ void FillPlan(CKVNCoreConfig& plan, const Corpus& corpus, int illegalRules, Plan
         rules.push_back(writer.Other());
     std::shuffle(rules.begin(), rules.end(), writer.Engine());
 
-    plan.OnChange();
-    *plan.m_trustedRules = std::move(trusted);
-    *plan.m_illegalRules = std::move(rules);
-    plan.PostChange();
+    // Through the plan's file, as the program loads a plan: its rules lie
+    // in memory as they would.
+    CKVNCoreConfig written("Plan");
+    *written.m_trustedRules = std::move(trusted);
+    *written.m_illegalRules = std::move(rules);
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("plan.xml"));
+    if (!folder.isValid() || !written.Save(path) || !plan.Load(path))
+        throw std::runtime_error("cannot write and read back a plan");
 }
 
 QString AbsentKeyword(const Corpus& corpus)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +85,56 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.peakResidentBytes = size_t(usage.ru_maxrss) * 1024;
     return run;
+}
+
+BackgroundChild::BackgroundChild(const std::string& program, const std::vector<std::string>& arguments)
+{
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    m_pid = ::fork();
+    if (m_pid < 0)
+        throw std::runtime_error("fork failed");
+    if (m_pid == 0) {
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    m_output = pipeEnds[0];
+}
+
+BackgroundChild::~BackgroundChild()
+{
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (m_output >= 0)
+        ::close(m_output);
+}
+
+std::string BackgroundChild::ReadLine()
+{
+    std::string line;
+    char ch = 0;
+    for (;;) {
+        const ssize_t count = ::read(m_output, &ch, 1);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            throw std::runtime_error("the program ended before writing a line");
+        if (ch == '\n')
+            return line;
+        line += ch;
+    }
 }
 
 std::string ThisProgram()

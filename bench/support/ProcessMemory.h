@@ -24,6 +24,23 @@ struct ChildRun {
 ChildRun RunChild(const std::string& program, const std::vector<std::string>& arguments,
                   const std::string& folder = {});
 
+// A program run beside the benchmark (a server), ended by SIGTERM when the
+// object goes.
+class BackgroundChild {
+public:
+    BackgroundChild(const std::string& program, const std::vector<std::string>& arguments);
+    ~BackgroundChild();
+    BackgroundChild(const BackgroundChild&) = delete;
+    BackgroundChild& operator=(const BackgroundChild&) = delete;
+
+    // The next line the program writes to standard output, without its end.
+    std::string ReadLine();
+
+private:
+    int m_pid = -1;
+    int m_output = -1;
+};
+
 // The path of this program, for running it again in a mode of its own.
 std::string ThisProgram();
 

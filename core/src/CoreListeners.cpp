@@ -24,17 +24,18 @@ void JudgeByRules(CKeywordPrefilter& prefilter, const Item& item, int& result, Q
     // pos and length are passed on as they are: they keep whatever the text
     // conditions tried so far wrote, even of rules that failed in the end.
     const std::vector<CRule>& trustedRules = *config->m_trustedRules;
-    for (size_t i = 0; i < trustedRules.size(); ++i) {
-        const CRule& rule = trustedRules[i];
-        if (!pass.PassesOver(CKeywordPrefilter::TRUSTED_RULES, i, rule) && rule.Match(item, pos, length)) {
+    for (size_t i = pass.NextToTry(CKeywordPrefilter::TRUSTED_RULES, 0); i < trustedRules.size();
+         i = pass.NextToTry(CKeywordPrefilter::TRUSTED_RULES, i + 1)) {
+        if (trustedRules[i].Match(item, pos, length)) {
             result = 0;
             return;
         }
     }
     std::vector<CIllegalRule>& illegalRules = *config->m_illegalRules;
-    for (size_t i = 0; i < illegalRules.size(); ++i) {
+    for (size_t i = pass.NextToTry(CKeywordPrefilter::ILLEGAL_RULES, 0); i < illegalRules.size();
+         i = pass.NextToTry(CKeywordPrefilter::ILLEGAL_RULES, i + 1)) {
         CIllegalRule& rule = illegalRules[i];
-        if (!pass.PassesOver(CKeywordPrefilter::ILLEGAL_RULES, i, rule) && rule.Match(item, pos, length)) {
+        if (rule.Match(item, pos, length)) {
             forceToConfirm = rule.m_forceToConfirm;
             ++rule.m_trigCount;
             message = QStringLiteral("<font color=red> 触发违规规则 </font>") + HTMLEscape(rule.m_name);

@@ -30,9 +30,13 @@ bool IsSurrogate(char16_t unit)
     return unit >= FIRST_SURROGATE && unit < FIRST_SURROGATE + SURROGATE_COUNT;
 }
 
-uint64_t EdgeKey(uint32_t state, uint32_t unitClass)
+// The lower case of a pair, as one code point: changed only when its lower
+// case is a pair again.
+char32_t LowerPair(char16_t high, char16_t low)
 {
-    return (uint64_t(state) << 32) | unitClass;
+    const char32_t codePoint = QChar::surrogateToUcs4(high, low);
+    const char32_t lowered = QChar::toLower(codePoint);
+    return lowered != codePoint && QChar::requiresSurrogates(lowered) ? lowered : codePoint;
 }
 
 }  // namespace
@@ -47,12 +51,9 @@ QString CKeywordAutomaton::LowerCase(const QString& text)
         if (!IsSurrogate(unit)) {
             data[i] = LowerUnit(unit);
         } else if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(data[i + 1])) {
-            const char32_t codePoint = QChar::surrogateToUcs4(unit, data[i + 1]);
-            const char32_t lowered = QChar::toLower(codePoint);
-            if (lowered != codePoint && QChar::requiresSurrogates(lowered)) {
-                data[i] = QChar::highSurrogate(lowered);
-                data[i + 1] = QChar::lowSurrogate(lowered);
-            }
+            const char32_t lowered = LowerPair(unit, data[i + 1]);
+            data[i] = QChar::highSurrogate(lowered);
+            data[i + 1] = QChar::lowSurrogate(lowered);
             ++i;
         }
     }
@@ -82,6 +83,8 @@ CKeywordAutomaton::CKeywordAutomaton(const std::vector<QString>& keywords)
             word.push_back(unitClass);
         }
         m_keywordLength.push_back(int(keyword.size()));
+        if (keyword.size() > LONGEST_FOLLOWED)
+            m_followStarts = false;
     }
 
     m_classOfUnit.assign(UNIT_COUNT, 0);
@@ -93,29 +96,43 @@ CKeywordAutomaton::CKeywordAutomaton(const std::vector<QString>& keywords)
     for (size_t i = 0; i < SURROGATE_COUNT; ++i)
         m_classOfSurrogate[i] = uint16_t(classOfLowered[FIRST_SURROGATE + i]);
     m_startNext.assign(classCount + 1, START);
+    m_startKind.assign(classCount + 1, NO_START);
+    m_pairs.assign(0x10000 / 64, 0);
 
-    Build(classWords);
+    BuildTrie(classWords);
 }
 
-namespace {
-
-struct Edge {
-    uint32_t unitClass;
-    CKeywordAutomaton::State target;
-};
-
-}  // namespace
-
-void CKeywordAutomaton::Build(const std::vector<std::vector<uint32_t>>& keywords)
+void CKeywordAutomaton::Classify(const char16_t* text, qsizetype size, Classes& classes) const
 {
-    // The trie.
+    const size_t start = classes.size();
+    classes.resize(start + size_t(size));
+    uint16_t* const out = classes.data() + start;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = text[i];
+        const uint16_t unitClass = m_classOfUnit[unit];
+        if (unitClass != SURROGATE) [[likely]] {
+            out[i] = unitClass;
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(text[i + 1])) {
+            const char32_t lowered = LowerPair(unit, text[i + 1]);
+            out[i] = SurrogateClass(QChar::highSurrogate(lowered));
+            out[i + 1] = SurrogateClass(QChar::lowSurrogate(lowered));
+            ++i;
+        } else {
+            out[i] = SurrogateClass(unit);
+        }
+    }
+}
+
+void CKeywordAutomaton::BuildTrie(const std::vector<std::vector<uint32_t>>& keywords)
+{
     std::unordered_map<uint64_t, State> trie;
     std::vector<std::vector<uint32_t>> ending(1);
-    std::vector<std::vector<Edge>> children(1);
+    std::vector<std::vector<Transitions::Edge>> children(1);
     for (uint32_t id = 0; id < keywords.size(); ++id) {
+        const std::vector<uint32_t>& word = keywords[id];
         State state = START;
-        for (const uint32_t unitClass : keywords[id]) {
-            const auto [at, added] = trie.try_emplace(EdgeKey(state, unitClass), State(children.size()));
+        for (const uint32_t unitClass : word) {
+            const auto [at, added] = trie.try_emplace(uint64_t(state) << 32 | unitClass, State(children.size()));
             if (added) {
                 children[state].push_back({unitClass, at->second});
                 children.emplace_back();
@@ -124,56 +141,74 @@ void CKeywordAutomaton::Build(const std::vector<std::vector<uint32_t>>& keywords
             state = at->second;
         }
         ending[state].push_back(id);
+        if (word.size() == 1) {
+            m_startKind[word[0]] |= ONE_UNIT;
+        } else {
+            m_startKind[word[0]] |= LONGER;
+            Set(m_pairs, StartBit(word[0], word[1]));
+        }
     }
+    if (children.size() > Transitions::MAX_STATES)
+        throw std::length_error("too many keyword states");
+    for (const Transitions::Edge& edge : children[START])
+        m_startNext[edge.unitClass] = edge.target;
+
+    m_own.resize(children.size());
+    for (State state = 0; state < children.size(); ++state) {
+        m_own[state] = Outputs{uint32_t(m_ownList.size()), uint32_t(ending[state].size())};
+        m_ownList.insert(m_ownList.end(), ending[state].begin(), ending[state].end());
+    }
+    std::vector<std::vector<Transitions::Edge>> deeper = children;
+    deeper[START].clear();
+    m_children.Build(deeper);
+
+    if (!m_followStarts)
+        BuildAutomaton(children, ending);
+}
+
+void CKeywordAutomaton::BuildAutomaton(const std::vector<std::vector<Transitions::Edge>>& children,
+                                       const std::vector<std::vector<uint32_t>>& ending)
+{
+    using Edge = Transitions::Edge;
     const size_t stateCount = children.size();
-    const auto child = [&trie](State state, uint32_t unitClass) -> State {
-        const auto at = trie.find(EdgeKey(state, unitClass));
-        return at != trie.end() ? at->second : START;
-    };
 
     // Failure links and outputs, breadth first so that a state's failure
     // target (always shallower) is complete before the state itself.
-    std::vector<State> order;
-    order.reserve(stateCount);
-    std::vector<State> fail(stateCount, START);
-    for (const Edge& edge : children[START]) {
-        m_startNext[edge.unitClass] = edge.target;
-        order.push_back(edge.target);
-    }
+    std::vector<State> order(children[START].size());
+    std::transform(children[START].begin(), children[START].end(), order.begin(),
+                   [](const Edge& edge) { return edge.target; });
+    m_fail.assign(stateCount, START);
     for (size_t next = 0; next < order.size(); ++next) {
         const State state = order[next];
         for (const Edge& edge : children[state]) {
-            State candidate = fail[state];
+            State candidate = m_fail[state];
             State target = START;
             for (;;) {
-                target = child(candidate, edge.unitClass);
+                target = candidate == START ? m_startNext[edge.unitClass] : m_children.Find(candidate, edge.unitClass);
                 if (target != START || candidate == START)
                     break;
-                candidate = fail[candidate];
+                candidate = m_fail[candidate];
             }
-            fail[edge.target] = target;
+            m_fail[edge.target] = target;
             order.push_back(edge.target);
         }
     }
-
-    m_states.assign(stateCount, StateRecord{});
     std::vector<std::vector<uint32_t>> outputs(stateCount);
     for (const State state : order) {
         outputs[state] = ending[state];
-        const std::vector<uint32_t>& inherited = outputs[fail[state]];
+        const std::vector<uint32_t>& inherited = outputs[m_fail[state]];
         outputs[state].insert(outputs[state].end(), inherited.begin(), inherited.end());
     }
+    m_all.resize(stateCount);
     for (State state = 0; state < stateCount; ++state) {
-        m_states[state].firstOutput = uint32_t(m_outputs.size());
-        m_states[state].outputCount = uint32_t(outputs[state].size());
-        m_outputs.insert(m_outputs.end(), outputs[state].begin(), outputs[state].end());
-        m_states[state].fail = fail[state];
+        m_all[state] = Outputs{uint32_t(m_allList.size()), uint32_t(outputs[state].size())};
+        m_allList.insert(m_allList.end(), outputs[state].begin(), outputs[state].end());
     }
 
-    // The transitions. A state's complete table holds its own edges and
-    // those of its failure target that it does not override; the start
-    // state's are m_startNext. Keyword sets whose complete tables would grow
-    // far beyond the trie keep the trie's edges and follow failure links.
+    // A state's complete table holds its own edges and those of its failure
+    // target that it does not override; the start state's are m_startNext.
+    // Sets whose complete tables would grow far beyond the trie keep the
+    // trie's edges and follow failure links.
     size_t trieEdges = 0;
     for (const auto& list : children)
         trieEdges += list.size();
@@ -185,8 +220,8 @@ void CKeywordAutomaton::Build(const std::vector<std::vector<uint32_t>>& keywords
         std::vector<Edge>& edges = complete[state];
         edges = children[state];
         std::sort(edges.begin(), edges.end(), byClass);
-        if (fail[state] != START) {
-            const std::vector<Edge>& inherited = complete[fail[state]];
+        if (m_fail[state] != START) {
+            const std::vector<Edge>& inherited = complete[m_fail[state]];
             std::vector<Edge> merged;
             merged.reserve(edges.size() + inherited.size());
             std::set_union(edges.begin(), edges.end(), inherited.begin(), inherited.end(), std::back_inserter(merged),
@@ -196,22 +231,34 @@ void CKeywordAutomaton::Build(const std::vector<std::vector<uint32_t>>& keywords
         total += edges.size();
         if (total > limit) {
             m_complete = false;
-            total = trieEdges;
             break;
         }
     }
+    if (m_complete) {
+        m_deeper.Build(complete);
+    } else {
+        std::vector<std::vector<Edge>> deeper = children;
+        deeper[START].clear();
+        m_deeper.Build(deeper);
+    }
+}
 
+void CKeywordAutomaton::Transitions::Build(const std::vector<std::vector<Edge>>& edges)
+{
+    size_t total = 0;
+    for (const auto& list : edges)
+        total += list.size();
     size_t slotCount = 16;
-    while (slotCount < 4 * total)
+    while (slotCount < 2 * total)
         slotCount *= 2;
-    m_transitions.assign(slotCount, Transition{});
+    m_slots.assign(slotCount, 0);
     m_mask = uint32_t(slotCount - 1);
-    for (State state = 1; state < stateCount; ++state) {
-        for (const Edge& edge : m_complete ? complete[state] : children[state]) {
-            uint32_t slot = Slot(state, edge.unitClass) & m_mask;
-            while (m_transitions[slot].from != EMPTY)
+    for (State from = 0; from < edges.size(); ++from) {
+        for (const Edge& edge : edges[from]) {
+            uint32_t slot = Slot(from, edge.unitClass) & m_mask;
+            while (m_slots[slot] != 0)
                 slot = (slot + 1) & m_mask;
-            m_transitions[slot] = Transition{state, edge.target, edge.unitClass};
+            m_slots[slot] = Key(from, edge.unitClass) | edge.target;
         }
     }
 }

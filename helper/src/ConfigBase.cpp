@@ -22,6 +22,7 @@
 
 #include <fcntl.h>
 #include <locale.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -331,6 +332,97 @@ bool ReadRegularFile(const QString& path, std::string& bytes)
     return ok;
 }
 
+// A regular file's bytes in memory mapped for them alone, so that what the
+// plain options have read for good can be given back to the system while
+// the rest is still being read: the cache's file runs to hundreds of
+// megabytes, and its entries take as much again once read.
+class FileText {
+public:
+    FileText() = default;
+    FileText(const FileText&) = delete;
+    FileText& operator=(const FileText&) = delete;
+    ~FileText() { Unmap(); }
+
+    // A folder or a pipe given as a settings path gives the defaults, not
+    // an error deep in a parser or a hang.
+    bool Read(const QString& path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (descriptor < 0)
+            return false;
+        struct stat info {};
+        bool ok = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && Map(size_t(info.st_size) + 1);
+        while (ok) {
+            if (m_size == m_mapped && !Grow())   // the file grew while being read
+                ok = false;
+            const ssize_t count = ok ? ::read(descriptor, m_data + m_size, m_mapped - m_size) : 0;
+            if (count > 0)
+                m_size += size_t(count);
+            else if (count == 0)
+                break;
+            else
+                ok = errno == EINTR;
+        }
+        ::close(descriptor);
+        return ok;
+    }
+
+    const char* Data() const { return m_data; }
+    size_t Size() const { return m_size; }
+    bool Released() const { return m_released != 0; }
+
+    // Gives back the whole pages before upTo (they read as zeros afterwards).
+    static void Release(void* owner, const char* upTo)
+    {
+        FileText& text = *static_cast<FileText*>(owner);
+        const size_t end = size_t(upTo - text.m_data) / PageSize() * PageSize();
+        if (end > text.m_released && ::madvise(text.m_data + text.m_released, end - text.m_released, MADV_DONTNEED) == 0)
+            text.m_released = end;
+    }
+
+    void ReleaseAll()
+    {
+        Unmap();
+        m_released = 1;
+    }
+
+private:
+    static size_t PageSize() { return size_t(::sysconf(_SC_PAGESIZE)); }
+
+    bool Map(size_t size)
+    {
+        m_mapped = (size + PageSize() - 1) / PageSize() * PageSize();
+        void* data = ::mmap(nullptr, m_mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        m_data = data == MAP_FAILED ? nullptr : static_cast<char*>(data);
+        return m_data != nullptr;
+    }
+
+    bool Grow()
+    {
+        const size_t bigger = m_mapped + std::max<size_t>(m_mapped / 2, 65536) / PageSize() * PageSize();
+        void* data = ::mremap(m_data, m_mapped, bigger, MREMAP_MAYMOVE);
+        if (data == MAP_FAILED)
+            return false;
+        m_data = static_cast<char*>(data);
+        m_mapped = bigger;
+        return true;
+    }
+
+    void Unmap()
+    {
+        if (m_data != nullptr)
+            ::munmap(m_data, m_mapped);
+        m_data = nullptr;
+        m_mapped = 0;
+    }
+
+    char* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_mapped = 0;
+    size_t m_released = 0;
+};
+
 // Walks the text up to the end of the root, hands each direct child of the
 // root that a plain option reads to that option, and produces the text with
 // those elements emptied for the XML library. It follows only the shapes of
@@ -341,11 +433,38 @@ bool ReadRegularFile(const QString& path, std::string& bytes)
 // text is parsed unchanged.
 class PlainTextScan {
 public:
-    PlainTextScan(const char* begin, const char* end) : m_begin(begin), m_position(begin), m_end(end) {}
+    enum Result {
+        // The plain options read their elements; reduced holds the rest.
+        PLAIN,
+        // No option read anything; context and reduced are unusable.
+        NOT_PLAIN,
+        // As NOT_PLAIN, but text was given back on the way: the whole text
+        // is needed once more.
+        READ_AGAIN,
+    };
 
-    // False when no option read anything; then context and reduced are unusable.
-    bool Run(const QByteArray& rootName, const std::vector<COptionBase*>& options, DocumentContext& context,
-             std::string& reduced)
+    // release, when given, is told up to where the plain options have read
+    // the text for good.
+    PlainTextScan(const char* begin, const char* end, option_containers::CPlainTextCursor::Release release = nullptr,
+                  void* owner = nullptr)
+        : m_begin(begin), m_position(begin), m_end(end), m_copied(begin), m_release(release), m_owner(owner)
+    {
+    }
+
+    Result Run(const QByteArray& rootName, const std::vector<COptionBase*>& options, DocumentContext& context,
+               std::string& reduced)
+    {
+        reduced.clear();
+        const bool read = Scan(rootName, options, context, reduced);
+        if (!read)
+            return m_released ? READ_AGAIN : NOT_PLAIN;
+        reduced.append(m_copied, size_t(m_end - m_copied));
+        return PLAIN;
+    }
+
+private:
+    bool Scan(const QByteArray& rootName, const std::vector<COptionBase*>& options, DocumentContext& context,
+              std::string& reduced)
     {
         std::vector<CPlainTextOption*> plain(options.size(), nullptr);
         bool anyPlain = false;
@@ -359,7 +478,7 @@ public:
 
         context.plainReads.assign(options.size(), {});
         std::vector<bool> seen(options.size(), false);
-        std::vector<Cut> cuts;
+        bool anyRead = false;
         int depth = 1;
         while (depth > 0) {
             const void* next = std::memchr(m_position, '<', size_t(m_end - m_position));
@@ -381,8 +500,9 @@ public:
                 if (!SkipPast(">"))
                     return false;
                 --depth;
-            } else if (depth == 1 && ReadPlainChild(options, plain, seen, context, cuts)) {
+            } else if (depth == 1 && ReadPlainChild(options, plain, seen, context, reduced)) {
                 // the child was read whole; the scan goes on behind it
+                anyRead = true;
             } else {
                 ++m_position;
                 SkipName();
@@ -392,27 +512,18 @@ public:
                 if (!empty)
                     ++depth;
             }
+            if (m_released && m_failed)
+                return false;   // a part given back is needed after all
         }
-        if (cuts.empty())
-            return false;
-
-        reduced.clear();
-        const char* copied = m_begin;
-        for (const Cut& cut : cuts) {
-            reduced.append(copied, size_t(cut.begin - copied));
-            reduced.append("<").append(cut.name).append("/>");
-            copied = cut.end;
-        }
-        reduced.append(copied, size_t(m_end - copied));
-        return true;
+        return anyRead;
     }
 
-private:
-    struct Cut {
-        const char* begin;
-        const char* end;
-        std::string_view name;
-    };
+    static void Released(void* owner, const char* upTo)
+    {
+        PlainTextScan& scan = *static_cast<PlainTextScan*>(owner);
+        scan.m_released = true;
+        scan.m_release(scan.m_owner, upTo);
+    }
 
     // A file cut short (the usual damage) has no end tag of its root near its
     // end: the XML library alone then rejects it, without a plain read first.
@@ -517,8 +628,11 @@ private:
 
     // At a start tag directly under the root: when it is the first element of
     // a plain option's name and the option reads it, remembers the read.
+    // The text before the element goes to reduced first, so that the plain
+    // read may give back all it has read; the element itself becomes an
+    // empty element there.
     bool ReadPlainChild(const std::vector<COptionBase*>& options, const std::vector<CPlainTextOption*>& plain,
-                        std::vector<bool>& seen, DocumentContext& context, std::vector<Cut>& cuts)
+                        std::vector<bool>& seen, DocumentContext& context, std::string& reduced)
     {
         const char* start = m_position + 1;
         const char* stop = start;
@@ -531,13 +645,20 @@ private:
             if (seen[i])
                 return false;   // only the first element of a name counts
             seen[i] = true;
-            option_containers::CPlainTextCursor cursor(m_position, m_end, context.gbk);
+            reduced.append(m_copied, size_t(m_position - m_copied));
+            m_copied = m_position;
+            option_containers::CPlainTextCursor cursor(m_position, m_end, context.gbk,
+                                                       m_release ? Released : nullptr, this);
             std::function<void()> read = plain[i]->ReadPlainText(cursor);
-            if (!read)
+            if (!read) {
+                m_failed = true;
                 return false;
+            }
             context.plainReads[i] = std::move(read);
-            cuts.push_back({m_position, cursor.Position(), name});
+            // Not name: the text it points into may have been given back.
+            reduced.append("<").append(options[i]->m_name.constData()).append("/>");
             m_position = cursor.Position();
+            m_copied = m_position;
             return true;
         }
         return false;
@@ -546,6 +667,12 @@ private:
     const char* const m_begin;
     const char* m_position;
     const char* const m_end;
+    // reduced holds the text up to here.
+    const char* m_copied;
+    const option_containers::CPlainTextCursor::Release m_release;
+    void* const m_owner;
+    bool m_released = false;
+    bool m_failed = false;
 };
 
 }   // namespace
@@ -688,8 +815,78 @@ void COption<RegexText>::Write(XMLElement& parent) const
 // never worth a crash, so an unexpected failure (memory, a composite option
 // that throws) ends as the defaults or a failed save.
 
+namespace {
+
+enum class ParseResult { PARSED, FAILED, READ_AGAIN };
+
+// Parses a settings file's text into document, the plain options reading
+// their elements from the text on the way. Given the file, the scan hands
+// back the text behind it as the plain options read it, and READ_AGAIN
+// tells when what was handed back is needed after all.
+ParseResult ParseText(const QByteArray& rootName, const std::vector<COptionBase*>& options, const char* data,
+                      size_t length, FileText* file, XMLDocument& document, DocumentContext& context)
+{
+    try {
+        // The XML library reads up to the first NUL; so does the scan.
+        if (const void* nul = std::memchr(data, '\0', length))
+            length = size_t(static_cast<const char*>(nul) - data);
+        std::string reduced;
+        PlainTextScan scan(data, data + length, file ? FileText::Release : nullptr, file);
+        switch (scan.Run(rootName, options, context, reduced)) {
+        case PlainTextScan::PLAIN:
+            // Everything else is in reduced now.
+            if (file)
+                file->ReleaseAll();
+            return document.Parse(reduced.data(), reduced.size()) == tinyxml2::XML_SUCCESS ? ParseResult::PARSED
+                                                                                             : ParseResult::FAILED;
+        case PlainTextScan::READ_AGAIN:
+            return ParseResult::READ_AGAIN;
+        case PlainTextScan::NOT_PLAIN:
+            break;
+        }
+        context.plainReads.clear();
+        if (document.Parse(data, length) != tinyxml2::XML_SUCCESS)
+            return ParseResult::FAILED;
+        context.gbk = DeclaresGBK(document);
+        return ParseResult::PARSED;
+    } catch (...) {
+        return ParseResult::FAILED;
+    }
+}
+
+bool LoadParsed(CConfigBase& config, bool parsed, const XMLDocument& document, DocumentContext& context)
+{
+    if (!parsed) {
+        config.UseDefault();
+        return false;
+    }
+    context.document = &document;
+    context.config = &config;
+    const DocumentScope scope(context);
+    return config.Load(document);
+}
+
+}  // namespace
+
 bool CConfigBase::Load(const QString& path)
 {
+    ParseResult result = ParseResult::FAILED;
+    XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    DocumentContext context;
+    try {
+        FileText file;
+        if (file.Read(path))
+            result = ParseText(m_name, m_options, file.Data(), file.Size(), &file, document, context);
+    } catch (...) {
+        result = ParseResult::FAILED;
+    }
+    if (result != ParseResult::READ_AGAIN)
+        return LoadParsed(*this, result == ParseResult::PARSED, document, context);
+
+    // A plain read gave up after text behind it had been given back (a file
+    // that is not in plain form half way through): read it again and keep
+    // all of it this time.
+    context.plainReads.clear();
     std::string bytes;
     bool read = false;
     try {
@@ -717,30 +914,8 @@ bool CConfigBase::LoadText(const char* data, size_t length)
 {
     XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     DocumentContext context;
-    bool parsed = false;
-    try {
-        // The XML library reads up to the first NUL; so does the scan.
-        if (const void* nul = std::memchr(data, '\0', length))
-            length = size_t(static_cast<const char*>(nul) - data);
-        std::string reduced;
-        if (PlainTextScan(data, data + length).Run(m_name, m_options, context, reduced)) {
-            parsed = document.Parse(reduced.data(), reduced.size()) == tinyxml2::XML_SUCCESS;
-        } else {
-            context.plainReads.clear();
-            parsed = document.Parse(data, length) == tinyxml2::XML_SUCCESS;
-            context.gbk = parsed && DeclaresGBK(document);
-        }
-    } catch (...) {
-        parsed = false;
-    }
-    if (!parsed) {
-        UseDefault();
-        return false;
-    }
-    context.document = &document;
-    context.config = this;
-    const DocumentScope scope(context);
-    return Load(document);
+    const ParseResult result = ParseText(m_name, m_options, data, length, nullptr, document, context);
+    return LoadParsed(*this, result == ParseResult::PARSED, document, context);
 }
 
 bool CConfigBase::Load(const XMLDocument& document)

@@ -5,11 +5,43 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace forumsim {
 
 namespace {
+
+// The library listens with a backlog of 5: a client opening sixteen
+// connections at once has some of its SYNs dropped and waits a second to
+// send them again. Listening again on a socket that already listens only
+// changes its backlog, so the listening socket is found by its port and
+// given a real one.
+void WidenBacklog(int port) {
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (folder == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(folder)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd == ::dirfd(folder))
+            continue;
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        int listening = 0;
+        socklen_t flagLength = sizeof listening;
+        if (::getsockname(int(fd), reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+            address.sin_family == AF_INET && ntohs(address.sin_port) == port &&
+            ::getsockopt(int(fd), SOL_SOCKET, SO_ACCEPTCONN, &listening, &flagLength) == 0 && listening != 0)
+            ::listen(int(fd), SOMAXCONN);
+    }
+    ::closedir(folder);
+}
 
 Request FromWire(const httplib::Request& req) {
     Request rq;
@@ -87,6 +119,7 @@ int HttpServer::Bind(int port) {
     int bound = port == 0 ? m_server->bind_to_any_port("127.0.0.1") : (m_server->bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0)
         throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+    WidenBacklog(bound);
     return bound;
 }
 

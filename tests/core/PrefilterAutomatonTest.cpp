@@ -17,11 +17,13 @@ namespace {
 
 using Occurrences = std::set<std::pair<uint32_t, qsizetype>>;
 
-Occurrences ScanAll(const CKeywordAutomaton& automaton, const QString& text)
+Occurrences FindAll(const CKeywordAutomaton& automaton, const std::vector<QString>& pieces)
 {
+    CKeywordAutomaton::Classes classes;
+    for (const QString& piece : pieces)
+        automaton.Classify(reinterpret_cast<const char16_t*>(piece.constData()), piece.size(), classes);
     Occurrences found;
-    automaton.Scan(reinterpret_cast<const char16_t*>(text.constData()), text.size(), CKeywordAutomaton::START, 0,
-                   [&found](uint32_t keyword, qsizetype end) { found.insert({keyword, end}); });
+    automaton.Find(classes, [&found](uint32_t keyword, qsizetype end) { found.insert({keyword, end}); });
     return found;
 }
 
@@ -68,10 +70,14 @@ TEST(PrefilterAutomatonTest, FindsEveryOccurrenceOfOverlappingKeywords)
 {
     // A small alphabet makes keywords overlap, nest and share prefixes and
     // suffixes; upper case, the Kelvin sign and a pair test the lowering.
+    // Every other round holds a long keyword, which the automaton reads
+    // its other way.
     const QString alphabet = QStringLiteral("aAbk\u212A广告") + QString::fromUcs4(U"\U00010400\U00010428");
     std::mt19937 random(7);
     for (int round = 0; round < 300; ++round) {
         std::vector<QString> keywords;
+        if (round % 2 == 1)
+            keywords.push_back(QString(40, QLatin1Char('a')));
         for (int i = std::uniform_int_distribution<int>(1, 12)(random); i > 0; --i) {
             QString keyword = CKeywordAutomaton::LowerCase(RandomText(random, alphabet, 4));
             if (!keyword.isEmpty())
@@ -82,7 +88,7 @@ TEST(PrefilterAutomatonTest, FindsEveryOccurrenceOfOverlappingKeywords)
         const CKeywordAutomaton automaton(keywords);
         for (int i = 0; i < 20; ++i) {
             const QString text = RandomText(random, alphabet, 40);
-            ASSERT_EQ(ScanAll(automaton, text), SearchOneByOne(keywords, text))
+            ASSERT_EQ(FindAll(automaton, {text}), SearchOneByOne(keywords, text))
                 << "round " << round << ", text \"" << text.toStdString() << "\"";
         }
     }
@@ -100,7 +106,7 @@ TEST(PrefilterAutomatonTest, KeywordSetsTooWideForFullTablesAreStillSearchedExac
     keywords.push_back(QStringLiteral("xx一"));
     const CKeywordAutomaton automaton(keywords);
     const QString text = QString(700, QLatin1Char('X')) + QStringLiteral("一x丁xx") + QString(599, QLatin1Char('x'));
-    EXPECT_EQ(ScanAll(automaton, text), SearchOneByOne(keywords, text));
+    EXPECT_EQ(FindAll(automaton, {text}), SearchOneByOne(keywords, text));
 }
 
 TEST(PrefilterAutomatonTest, PiecesOfOneTextAreReadAsTheWholeText)
@@ -109,14 +115,8 @@ TEST(PrefilterAutomatonTest, PiecesOfOneTextAreReadAsTheWholeText)
     const CKeywordAutomaton automaton(keywords);
     const QString title = QStringLiteral("标题");
     const QString summary = QStringLiteral("摘要");
-    Occurrences found;
-    const auto record = [&found](uint32_t keyword, qsizetype end) { found.insert({keyword, end}); };
-    auto state = automaton.Scan(reinterpret_cast<const char16_t*>(title.constData()), title.size(),
-                                CKeywordAutomaton::START, 0, record);
-    state = automaton.Scan(u"\r\n", 2, state, title.size(), record);
-    automaton.Scan(reinterpret_cast<const char16_t*>(summary.constData()), summary.size(), state, title.size() + 2,
-                   record);
-    EXPECT_EQ(found, SearchOneByOne(keywords, title + QStringLiteral("\r\n") + summary));
+    EXPECT_EQ(FindAll(automaton, {title, QStringLiteral("\r\n"), summary}),
+              SearchOneByOne(keywords, title + QStringLiteral("\r\n") + summary));
 }
 
 }  // namespace

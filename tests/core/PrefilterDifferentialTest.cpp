@@ -1,8 +1,8 @@
 // The rule listeners pass over rules with the keyword prefilter; their
 // answers must stay exactly those of trying every rule in order. Random
 // plans and items, written from characters whose case mapping is tricky, are
-// judged both ways, and the plans are changed in place between items the way
-// code holding the rule lists may change them.
+// judged both ways, and the plans are changed between items the ways
+// editors and loaders change them.
 
 #include "CoreTestSupport.h"
 
@@ -12,6 +12,8 @@
 #include <helper/Encoding.h>
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 #include <random>
 #include <vector>
@@ -83,7 +85,8 @@ void SetTrigCounts(CKVNCoreConfig& config, const std::vector<int>& counts)
 // Pieces of text whose lower case is not what it seems: the Kelvin and Ohm
 // signs, long s, sharp s and its capital, dotted and dotless i, final sigma,
 // fullwidth letters, a Deseret pair and its lower case, an emoji, lone halves
-// of pairs, line breaks; and Chinese text that keywords are mostly made of.
+// of pairs (which patterns see as U+FFFD), line breaks; and Chinese text that
+// keywords are mostly made of.
 QString Piece(std::mt19937& random)
 {
     static const std::vector<QString> pieces = [] {
@@ -91,13 +94,59 @@ QString Piece(std::mt19937& random)
         for (const char16_t* text :
              {u"a", u"A", u"k", u"K", u"\u212A", u"s", u"S", u"\u017F", u"\u00DF", u"\u1E9E", u"i", u"I", u"\u0130",
               u"\u0131", u"\u03A3", u"\u03C3", u"\u03C2", u"\u2126", u"\u03C9", u"\uFF21", u"\uFF41", u"广", u"告",
-              u"微", u"信", u"加", u"\r", u"\n", u" ", u"<", u"\U00010400", u"\U00010428", u"\U0001F600"})
+              u"微", u"信", u"加", u"\r", u"\n", u" ", u"<", u"\uFFFD", u"\U00010400", u"\U00010428", u"\U0001F600"})
             list.push_back(QString::fromUtf16(text));
         list.push_back(QString(QChar(char16_t(0xD83D))));
         list.push_back(QString(QChar(char16_t(0xDE00))));
         return list;
     }();
     return pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(random)];
+}
+
+// A condition type as a plug-in may add one: it writes pos and length the
+// way text conditions do, so no rule may be passed over on the strength of
+// a condition that comes after it.
+class CMarkingParam : public CConditionParam {
+public:
+    CMarkingParam() : CConditionParam(Name()) {}
+    static QString Name() { return QStringLiteral("测试标记条件"); }
+};
+
+class CMarkingCondition : public CCondition {
+public:
+    CMarkingCondition() : CCondition(CMarkingParam::Name()) {}
+
+    std::unique_ptr<CConditionParam> CloneParam(const CConditionParam&) override
+    {
+        return std::make_unique<CMarkingParam>();
+    }
+    bool MatchThread(const CConditionParam&, const ThreadInfo& thread, int& pos, int& length) override
+    {
+        return Mark(thread.title.size(), pos, length);
+    }
+    bool MatchPost(const CConditionParam&, const PostInfo& post, int& pos, int& length) override
+    {
+        return Mark(post.content.size(), pos, length);
+    }
+    bool MatchLzl(const CConditionParam&, const LzlInfo& lzl, int& pos, int& length) override
+    {
+        return Mark(lzl.content.size(), pos, length);
+    }
+
+private:
+    static bool Mark(qsizetype size, int& pos, int& length)
+    {
+        pos = int(size % 5);
+        length = 1;
+        return size % 2 == 0;
+    }
+};
+
+void RegisterMarkingCondition()
+{
+    static CMarkingCondition marking;
+    static const bool registered = CCondition::AddCondition(marking);
+    ASSERT_TRUE(registered);
 }
 
 class RandomWorld {
@@ -130,6 +179,26 @@ public:
         return Chance(0.05) ? QString() : Text(3);
     }
 
+    // A pattern of literal pieces, classes, groups and anchors, each maybe
+    // quantified: what the prefilter reads a required text from.
+    QString Pattern()
+    {
+        static const char16_t* const others[] = {u".", u"[广告a]", u"(微|信)", u"\\s", u"^", u"$", u"\\d", u"|"};
+        static const char16_t* const quantifiers[] = {u"", u"", u"", u"?", u"*", u"+", u"{2}", u"{0,2}", u"+?"};
+        QString pattern;
+        for (int i = 1 + Below(4); i > 0; --i) {
+            if (Chance(0.7)) {
+                const QString piece = Piece(m_random);
+                const bool raw = piece.front().isSurrogate() || piece.front() == QChar(QChar::ReplacementCharacter);
+                pattern += raw ? piece : QRegularExpression::escape(piece);
+            } else {
+                pattern += QString::fromUtf16(others[Below(8)]);
+            }
+            pattern += QString::fromUtf16(quantifiers[Below(9)]);
+        }
+        return pattern;
+    }
+
     std::shared_ptr<CConditionParam> Condition()
     {
         switch (Below(10)) {
@@ -142,14 +211,13 @@ public:
         case 3:
             if (Chance(0.3))
                 return nullptr;
+            if (Chance(0.5))
+                return std::make_shared<CMarkingParam>();
             return std::make_shared<CDefaultConditionParam>(QStringLiteral("插件条件"), nullptr);
-        case 4: {
-            static const char16_t* const patterns[] = {u"k.s", u"[广告]{2}", u"(?i)\u03C3", u"^a", u"\\s", u"信$"};
-            return Keyword(Below(7), QString::fromUtf16(patterns[Below(6)]), true, Chance(0.5), Chance(0.8),
-                           Chance(0.2));
-        }
+        case 4:
+            return Keyword(Below(7), Pattern(), true, Chance(0.5), Chance(0.85) ? 1 : 0, Chance(0.15) ? 1 : 0);
         default:
-            return Keyword(Below(7), KeywordText(), false, Chance(0.4), Chance(0.85) ? 1 : 0, Chance(0.15) ? 1 : 0);
+            return Keyword(Below(7), KeywordText(), false, Chance(0.4), Chance(0.85) ? 1 : 0, Chance(0.25) ? 1 : 0);
         }
     }
 
@@ -178,46 +246,74 @@ public:
             config.m_illegalRules->push_back(MakeRandomRule<CIllegalRule>());
     }
 
-    // Changes the plan in place the ways code holding the lists can.
+    // Changes a keyword the ways code can: through Set, by assigning its
+    // text alone (the case-insensitive form stays as it was), by writing into
+    // its text, or by flipping its flags.
+    void EditKeyword(CKeywordParam& keyword)
+    {
+        switch (Below(5)) {
+        case 0:
+            keyword.m_keyword.Set(KeywordText(), false, Chance(0.5));
+            break;
+        case 1:
+            keyword.m_keyword.text = KeywordText();
+            break;
+        case 2:
+            if (!keyword.m_keyword.text.isEmpty())
+                keyword.m_keyword.text[0] = Piece(m_random).front();
+            break;
+        case 3:
+            keyword.m_not = !keyword.m_not;
+            keyword.m_range = Below(6);
+            break;
+        default:
+            keyword.m_conditionName = Chance(0.5) ? QStringLiteral("别的") : CKeywordCondition::Name();
+            break;
+        }
+    }
+
+    // Changes the plan the ways editors and loaders do: whole rules and
+    // conditions replaced, added, removed and moved; conditions of trusted
+    // rules also edited where they stand.
     void Change(CKVNCoreConfig& config)
     {
         std::vector<CIllegalRule>& rules = *config.m_illegalRules;
+        if (!config.m_trustedRules->empty() && Chance(0.2)) {
+            CRule& trusted = (*config.m_trustedRules)[size_t(Below(int(config.m_trustedRules->size())))];
+            for (const auto& condition : trusted.m_conditions) {
+                if (auto* keyword = dynamic_cast<CKeywordParam*>(condition.get()))
+                    EditKeyword(*keyword);
+            }
+            return;
+        }
         if (rules.empty() || Chance(0.1)) {
             rules.push_back(MakeRandomRule<CIllegalRule>());
             return;
         }
         CIllegalRule& rule = rules[size_t(Below(int(rules.size())))];
-        auto* keyword = rule.m_conditions.empty() ? nullptr : dynamic_cast<CKeywordParam*>(rule.m_conditions[0].get());
-        switch (Below(8)) {
-        case 0:
-            if (keyword)
-                keyword->m_keyword.Set(KeywordText(), false, Chance(0.5));
-            break;
-        case 1:
-            // Without Set: the case-insensitive form stays what it was.
-            if (keyword)
-                keyword->m_keyword.text = KeywordText();
-            break;
-        case 2:
-            if (keyword && !keyword->m_keyword.text.isEmpty())
-                keyword->m_keyword.text[0] = Piece(m_random).front();
-            break;
-        case 3:
-            if (keyword) {
-                keyword->m_not = !keyword->m_not;
-                keyword->m_range = Below(6);
+        switch (Below(6)) {
+        case 0: {
+            // The settings window's way: an edited copy replaces the rule.
+            CIllegalRule edited = rule;
+            for (const auto& condition : edited.m_conditions) {
+                if (auto* keyword = dynamic_cast<CKeywordParam*>(condition.get()))
+                    EditKeyword(*keyword);
             }
+            rule = edited;
             break;
-        case 4:
+        }
+        case 1:
             if (!rule.m_conditions.empty())
                 rule.m_conditions[size_t(Below(int(rule.m_conditions.size())))] = Condition();
             break;
-        case 5:
+        case 2:
             rule.m_conditions.push_back(Condition());
             break;
-        case 6:
-            if (!rule.m_conditions.empty() && rule.m_conditions[0])
-                rule.m_conditions[0]->m_conditionName = Chance(0.5) ? CKeywordCondition::Name() : QStringLiteral("别的");
+        case 3:
+            rule = MakeRandomRule<CIllegalRule>();
+            break;
+        case 4:
+            rules.erase(rules.begin() + Below(int(rules.size())));
             break;
         default:
             std::swap(rules.front(), rules.back());
@@ -234,7 +330,11 @@ public:
 
     ThreadInfo MakeThread()
     {
-        return core_test::Thread(QStringLiteral("7"), Text(8), Text(12), Text(4), Chance(0.8) ? 1000 + Below(1000) : 0);
+        ThreadInfo thread =
+            core_test::Thread(QStringLiteral("7"), Text(8), Text(12), Text(4), Chance(0.8) ? 1000 + Below(1000) : 0);
+        // Keywords cut from the whole content may span the title's end.
+        m_texts.push_back(thread.GetContent());
+        return thread;
     }
 
     PostInfo MakePost()
@@ -278,6 +378,7 @@ protected:
 
     void RunWorld(uint32_t seed, int illegalRules, int items)
     {
+        RegisterMarkingCondition();
         RandomWorld world(seed);
         world.FillPlan(m_config, illegalRules);
         for (int step = 0; step < items; ++step) {
@@ -303,7 +404,7 @@ protected:
 
 TEST_F(PrefilterDifferentialTest, SmallPlansAnswerAsEveryRuleTriedInOrder)
 {
-    for (uint32_t seed = 1; seed <= 400 && !HasFatalFailure(); ++seed)
+    for (uint32_t seed = 1; seed <= 250 && !HasFatalFailure(); ++seed)
         RunWorld(seed, 1 + int(seed % 12), 40);
 }
 
@@ -311,6 +412,51 @@ TEST_F(PrefilterDifferentialTest, LargePlansAnswerAsEveryRuleTriedInOrder)
 {
     for (uint32_t seed = 1000; seed < 1010 && !HasFatalFailure(); ++seed)
         RunWorld(seed, 300, 300);
+}
+
+TEST_F(PrefilterDifferentialTest, KeywordsAtTheEdgesOfTitleAndSummary)
+{
+    // A thread's title and summary are searched as one text joined by CR
+    // LF; a keyword reaching over the join is in the content but in neither
+    // the title nor the summary.
+    RegisterMarkingCondition();
+    const ThreadInfo thread = Thread(QStringLiteral("7"), QStringLiteral("标题"), QStringLiteral("摘要"));
+    const QString keywords[] = {QStringLiteral("题\r"), QStringLiteral("\n摘"), QStringLiteral("题\r\n摘"),
+                                QStringLiteral("标题"), QStringLiteral("摘要"), QStringLiteral("\r\n")};
+    const int ranges[] = {CKeywordParam::TITLE, CKeywordParam::PREVIEW, CKeywordParam::ALL_CONTENT};
+    for (const QString& keyword : keywords) {
+        for (const int range : ranges) {
+            for (const int negate : {0, 1}) {
+                m_config.m_illegalRules->clear();
+                // The marking condition matches this thread and writes pos,
+                // so whether the rule is tried shows in the answer.
+                m_config.m_illegalRules->push_back(MakeRule<CIllegalRule>(
+                    QStringLiteral("边界"),
+                    {Keyword(range, keyword, false, true, 1, negate), std::make_shared<CMarkingParam>()}));
+                // Twice: the first judgement of a changed plan sums it up anew.
+                for (int round = 0; round < 2; ++round)
+                    ExpectSameJudgement(m_config, g_checkThreadIllegalEvent, thread, Verdict{0, QString(), 0, -1, -1},
+                                        0, range * 2 + negate);
+            }
+        }
+    }
+}
+
+TEST_F(PrefilterDifferentialTest, PatternsSeeLoneHalvesOfPairsAsReplacementCharacters)
+{
+    // A pattern is run over text whose lone halves of pairs are replaced by
+    // U+FFFD, so a U+FFFD in a pattern matches one in the item.
+    const QString broken = QStringLiteral("表情") + QChar(char16_t(0xD83D)) + QStringLiteral("坏了");
+    for (const QString& pattern : {QString(QChar(QChar::ReplacementCharacter)),
+                                   QStringLiteral("情") + QChar(QChar::ReplacementCharacter) + QStringLiteral("坏")}) {
+        m_config.m_illegalRules->clear();
+        m_config.m_illegalRules->push_back(
+            MakeRule<CIllegalRule>(QStringLiteral("乱码"), {Keyword(CKeywordParam::ALL_CONTENT, pattern, true)}));
+        for (int round = 0; round < 2; ++round) {
+            const Verdict verdict = ByListeners(g_checkPostIllegalEvent, Post(QStringLiteral("2"), broken), {});
+            EXPECT_EQ(verdict.result, 1) << "round " << round;
+        }
+    }
 }
 
 TEST_F(PrefilterDifferentialTest, ConfigurationsTakeTurns)

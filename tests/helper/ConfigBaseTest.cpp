@@ -827,6 +827,60 @@ TEST(OptionContainers, TextAndTreeGiveTheSameValuesAndBytes)
     }
 }
 
+// A file of many megabytes is read from disk while the text already read is
+// given back; whatever breaks the plain form late in the file, every value
+// still comes back as saved.
+class ReplyFirstConfig : public ContainerConfig {
+public:
+    ReplyFirstConfig() { Register({&m_reply, &m_ids, &m_names}); }
+};
+
+TEST(OptionContainers, LargeFilesReadWholeWhereverThePlainFormEnds)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("large.xml");
+    ReplyFirstConfig written;
+    std::map<int64_t, int> reply;
+    for (int64_t tid = 0; tid < 200000; ++tid)
+        reply.emplace(9000000000LL + tid * 7, int(tid % 1000));
+    written.m_reply = reply;
+    written.m_names = std::vector<QString>{Str("甲"), "b"};
+    written.m_ids = std::set<int64_t>{4, 5};
+    ASSERT_TRUE(written.Save(path));
+    const QByteArray saved = ReadBytes(path);
+    ASSERT_GT(saved.size(), 8 << 20);
+    const qsizetype lastItem = saved.lastIndexOf("<item>", saved.indexOf("</Reply>"));
+    ASSERT_GT(lastItem, 0);
+
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Row rows[] = {
+        {"plain throughout", saved},
+        // The big map is read (and given back) before the comment stops it.
+        {"the map's last item not plain", QByteArray(saved).insert(lastItem + 6, "<!-- -->")},
+        {"an option after the map not plain", QByteArray(saved).replace("<Ids>", "<Ids><!-- -->")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteBytes(path, row.bytes);
+        ReplyFirstConfig read;
+        ASSERT_TRUE(read.Load(path));
+        EXPECT_EQ(*read.m_reply, reply);
+        EXPECT_EQ(*read.m_names, *written.m_names);
+        EXPECT_EQ(*read.m_ids, *written.m_ids);
+        EXPECT_EQ(read.TakeHooks(), ONE_PAIR);
+    }
+
+    // Cut short after the map, the file gives every default, as a small one does.
+    WriteBytes(path, saved.left(saved.indexOf("</Lists>")));
+    ReplyFirstConfig cut;
+    EXPECT_FALSE(cut.Load(path));
+    EXPECT_EQ(*cut.m_reply, (std::map<int64_t, int>{{1, 1}}));
+    EXPECT_EQ(*cut.m_ids, std::set<int64_t>{1});
+}
+
 // Records the boxes that libraries raise instead of showing them.
 class MessageRecorder {
 public:

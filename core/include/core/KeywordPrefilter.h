@@ -11,20 +11,25 @@
 // and the deciding keyword is absent (or, negated and case-insensitive,
 // present). Every other rule is tried as it stands.
 //
-// The prefilter works on a summary of the rule lists. The lists are plain
-// members that any code may change, so the summary keeps hold of what it
-// was made from and compares it with the rule in hand before relying on it;
-// a rule that changed is tried, and the summary is made again for the next
-// item.
+// The prefilter works on a summary of the rule lists, made when the lists
+// are first judged and again whenever they have changed. The lists are plain
+// members that any code may change, so the summary holds the conditions it
+// was made from and, before passing over a rule, confirms that the rule
+// still holds them; a rule that does not is tried, and the summary is made
+// again for the next item. The conditions of illegal rules are confirmed by
+// identity, those of trusted rules also field by field: code that edits a
+// condition of an illegal rule of a plan in use replaces the condition or
+// the rule, as the settings window and every loader do (see ConditionStamp
+// in KeywordPrefilter.cpp).
 
 #include <forumlink/TBObject.h>
 
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class CKVNCoreConfig;
-class CRule;
 
 class CKeywordPrefilter {
 public:
@@ -34,6 +39,8 @@ public:
     };
 
     struct Summary;
+    struct KindPlan;
+    struct Exclusion;
 
     // The judgement of one item. It holds the prefilter until it ends; the
     // caller holds the configuration's m_optionsLock for as long.
@@ -43,19 +50,31 @@ public:
         Pass& operator=(Pass&&) = delete;
         ~Pass();
 
-        // True when trying the rule at index of list on the item would fail
-        // without writing pos or length; false when it must be tried.
-        bool PassesOver(RuleList list, size_t index, const CRule& rule);
+        // The first rule of list at or after from that must be tried on the
+        // item: every rule skipped would fail without writing pos or length.
+        // The size of the list when none is left.
+        size_t NextToTry(RuleList list, size_t from);
 
     private:
         friend class CKeywordPrefilter;
-        Pass(std::unique_lock<std::mutex> lock, Summary& summary, const TBObject& item);
+        Pass(std::unique_lock<std::mutex> lock, Summary& summary, const CKVNCoreConfig& config, const TBObject& item);
+        template <class Rule>
+        size_t NextToTry(RuleList list, const std::vector<Rule>& rules, size_t from);
+        // Works out which rules of a block of list are passed over: those
+        // the item's texts exclude, if their conditions are still those the
+        // summary was made from.
+        template <class Rule>
+        void Decide(RuleList list, const std::vector<Rule>& rules, size_t block);
+        bool Excludes(const KindPlan& plan, const Exclusion* exclusions) const;
         // Finds the keywords in the item's author name, or in its content.
         void Scan(bool author);
 
         std::unique_lock<std::mutex> m_lock;
         Summary* m_summary;
+        const CKVNCoreConfig* m_config;
         const TBObject* m_item;
+        // Rules below these indexes are decided.
+        size_t m_decided[2] = {0, 0};
         bool m_contentScanned = false;
         bool m_authorScanned = false;
     };

@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -87,13 +88,29 @@ inline bool IsBlank(char c)
 // The file's text from an option's start tag on. A Take that fails consumes nothing.
 class CPlainTextCursor {
 public:
-    CPlainTextCursor(const char* position, const char* end, bool gbk) : m_position(position), m_end(end), m_gbk(gbk)
+    // Told, now and then, up to where the text has been read for good, so
+    // that the owner of the text can give the memory behind it back while a
+    // large file is still being read.
+    using Release = void (*)(void* owner, const char* upTo);
+
+    CPlainTextCursor(const char* position, const char* end, bool gbk, Release release = nullptr,
+                     void* owner = nullptr)
+        : m_position(position), m_end(end), m_gbk(gbk), m_release(release), m_owner(owner), m_reported(position)
     {
     }
 
     // The encoding the document declares for its strings.
     bool Gbk() const { return m_gbk; }
     const char* Position() const { return m_position; }
+
+    // After each entry: everything before the cursor has been read for good.
+    void Consumed()
+    {
+        if (m_release != nullptr && size_t(m_position - m_reported) >= RELEASE_STEP) {
+            m_release(m_owner, m_position);
+            m_reported = m_position;
+        }
+    }
 
     void SkipBlanks()
     {
@@ -154,9 +171,14 @@ private:
         return true;
     }
 
+    static constexpr size_t RELEASE_STEP = size_t(1) << 20;
+
     const char* m_position;
     const char* const m_end;
     const bool m_gbk;
+    const Release m_release;
+    void* const m_owner;
+    const char* m_reported;
 };
 
 // Where plain options print to: the saving printer, which lays elements out
@@ -293,6 +315,7 @@ public:
                 if (!cursor.TakeEndTag(kItem))
                     return {};
                 entries->insert(entries->end(), CPlainText<Entry>::Read(text, cursor.Gbk()));
+                cursor.Consumed();
             }
         }
         return Adopt<Container>(*this, std::move(entries));
@@ -362,6 +385,51 @@ public:
     }
 };
 
+// Reads the values of a map. Text values repeat (the cache records the same
+// authors over and over), so equal texts share one string instead of each
+// holding a copy; QString's sharing keeps that invisible to every user.
+template <class V>
+class ValueReader {
+public:
+    explicit ValueReader(bool gbk) : m_gbk(gbk) {}
+    V Read(std::string_view text) { return CPlainText<V>::Read(text, m_gbk); }
+
+private:
+    const bool m_gbk;
+};
+
+template <>
+class ValueReader<QString> {
+public:
+    explicit ValueReader(bool gbk) : m_gbk(gbk) {}
+
+    QString Read(std::string_view text)
+    {
+        const auto at = m_read.find(text);
+        if (at != m_read.end())
+            return at->second;
+        QString value = CPlainText<QString>::Read(text, m_gbk);
+        if (m_read.size() < MOST_KEPT)
+            m_read.emplace(std::string(text), value);
+        return value;
+    }
+
+private:
+    // Bounds what the reader itself holds while a map of mostly distinct
+    // texts is read.
+    static constexpr size_t MOST_KEPT = size_t(1) << 18;
+
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+
+    const bool m_gbk;
+    // Keyed by the file's bytes, so a repeated text is not even decoded;
+    // the keys are copies, as the file's text is given back while it is read.
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_read;
+};
+
 template <class K, class V>
 class CPlainMapOption : public CMapOption<K, V>, public CPlainTextOption {
 public:
@@ -377,6 +445,7 @@ public:
                 return {};
             std::string_view key;
             std::string_view value;
+            ValueReader<V> values(cursor.Gbk());
             for (;;) {
                 cursor.SkipBlanks();
                 if (cursor.TakeEndTag(name))
@@ -387,8 +456,8 @@ public:
                 cursor.SkipBlanks();
                 if (!cursor.TakeEndTag(kItem))
                     return {};
-                pairs->insert_or_assign(pairs->end(), CPlainText<K>::Read(key, cursor.Gbk()),
-                                        CPlainText<V>::Read(value, cursor.Gbk()));
+                pairs->insert_or_assign(pairs->end(), CPlainText<K>::Read(key, cursor.Gbk()), values.Read(value));
+                cursor.Consumed();
             }
         }
         return Adopt<std::map<K, V>>(*this, std::move(pairs));

@@ -1,0 +1,354 @@
+// Figure 4, the scan: one pass over a forumsim forum whose 50 listed
+// threads all have a new reply, every answer 50 ms late, with 1, 4, 8 and
+// 16 workers. The pass's wall time is set against the floor its own
+// requests set (the thread list, then the workers' requests spread evenly
+// over the workers, each one latency long); the requests per changed thread
+// are counted, repeated ones among them; and the processor time of the
+// whole process is taken while the scan waits between passes.
+
+#include <BenchReport.h>
+
+#include <core/CoreEvents.h>
+#include <core/CoreGlobals.h>
+#include <core/ILog.h>
+#include <core/KVNCoreConfig.h>
+#include <core/KVNScan.h>
+#include <core/UserCache.h>
+
+#include <forumlink/ServiceSettings.h>
+#include <forumlink/TiebaClawerProxy.h>
+#include <forumlink/TiebaOperate.h>
+#include <forumsim/Simulator.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int THREADS = 50;
+constexpr int LATENCY_MS = 50;
+const int WORKER_COUNTS[] = {1, 4, 8, 16};
+
+class QuietLog : public ILog {
+public:
+    void Log(const QString&) override {}
+};
+
+class Scan : public CKVNScan {
+public:
+    Scan() = default;
+    ~Scan() override = default;
+};
+
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Times passes by their start and end events.
+class PassClock {
+public:
+    PassClock()
+        : m_start(g_scanOnceStartEvent.AddListener([this](int&) { Mark(m_started); })),
+          m_end(g_scanOnceEndEvent.AddListener([this] { Mark(m_ended); }))
+    {
+    }
+    ~PassClock()
+    {
+        g_scanOnceStartEvent.DeleteListener(m_start);
+        g_scanOnceEndEvent.DeleteListener(m_end);
+    }
+
+    // Runs a scan until its first pass ends and returns that pass's length.
+    double OnePass(CKVNScan& scan)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_started = m_ended = {};
+        }
+        scan.StartScan(QStringLiteral("1"));
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (!m_changed.wait_for(lock, 120s, [this] { return m_ended != Time{}; }))
+            throw std::runtime_error("the pass did not end");
+        const double seconds = std::chrono::duration<double>(m_ended - m_started).count();
+        lock.unlock();
+        Stop(scan);
+        return seconds;
+    }
+
+    // Runs a scan until its first pass ends; the scan goes on waiting.
+    void FirstPass(CKVNScan& scan)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_ended = {};
+        }
+        scan.StartScan(QStringLiteral("1"));
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (!m_changed.wait_for(lock, 120s, [this] { return m_ended != Time{}; }))
+            throw std::runtime_error("the pass did not end");
+    }
+
+    static void Stop(CKVNScan& scan)
+    {
+        scan.StopScan();
+        while (scan.IsScanning())
+            std::this_thread::sleep_for(1ms);
+    }
+
+private:
+    using Time = std::chrono::steady_clock::time_point;
+
+    void Mark(Time& moment)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        moment = std::chrono::steady_clock::now();
+        m_changed.notify_all();
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    Time m_started{};
+    Time m_ended{};
+    int m_start;
+    int m_end;
+};
+
+// forumsim with the objects the application would hand the core.
+class World {
+public:
+    World() : m_sim(Options()), m_config("Plan")
+    {
+        if (!m_folder.isValid())
+            throw std::runtime_error("no working folder");
+        m_previousFolder = QDir::currentPath();
+        QDir::setCurrent(m_folder.path());
+        m_sim.Start();
+        const std::string service = m_sim.ServiceXml();
+        if (!CServiceSettings::GetInstance().LoadFromString(service.data(), service.size()))
+            throw std::runtime_error("the simulator's service settings do not load");
+        m_cookie = QString::fromStdString(m_sim.Account(forumsim::Role::Chief).Cookie());
+        m_forum = std::make_unique<CTiebaOperate>(m_cookie, m_banDuration, m_banReason);
+        if (m_forum->SetTieba(QString::fromStdString(m_sim.Forum().name)) != CTiebaOperate::FORUM_SET)
+            throw std::runtime_error("the simulated forum cannot be set");
+        // Each measured scan makes one pass and then waits, until the stop.
+        *m_config.m_scanInterval = 600;
+        *m_config.m_briefLog = 1;
+        g_pKvnCoreConfig = &m_config;
+        g_pUserCache = &m_cache;
+        g_pTiebaOperate = m_forum.get();
+        g_pLog = &m_log;
+
+        // 50 listed threads of one page of floors with sub-posts each; the
+        // replies the passes add keep them within one page.
+        for (int i = 0; i < THREADS; ++i) {
+            const uint64_t tid = m_sim.AddThread({{}, {}, "【日常】第" + std::to_string(i) + "帖",
+                                                  {forumsim::Piece::MakeText("今天天气不错")}});
+            for (int floor = 0; floor < 10; ++floor) {
+                const uint64_t pid = m_sim.AddPost({tid, {}, {forumsim::Piece::MakeText("顶一下")}});
+                if (floor % 3 == 0)
+                    m_sim.AddSubPost({tid, pid, {}, {forumsim::Piece::MakeText("楼中楼")}});
+            }
+            m_threads.push_back(tid);
+        }
+    }
+    ~World()
+    {
+        g_pKvnCoreConfig = nullptr;
+        g_pUserCache = nullptr;
+        g_pTiebaOperate = nullptr;
+        g_pLog = nullptr;
+        m_sim.Stop();
+        QDir::setCurrent(m_previousFolder);
+    }
+
+    void ChangeEveryThread()
+    {
+        for (const uint64_t tid : m_threads)
+            m_sim.AddPost({tid, {}, {forumsim::Piece::MakeText("新回复")}});
+    }
+
+    void SetLatency(int milliseconds)
+    {
+        forumsim::FaultSettings faults;
+        faults.latencyMs = milliseconds;
+        m_sim.SetFaults(faults);
+    }
+
+    CKVNCoreConfig& Config() { return m_config; }
+    forumsim::Simulator& Sim() { return m_sim; }
+
+    // The requests a changed thread costs when page 1 is fetched and then
+    // parsed again from its source, the source's sub-posts read once more.
+    double RequestsWithPageOneParsedAgain()
+    {
+        m_sim.ResetJournal();
+        const QString fid = m_forum->GetForumID();
+        for (const uint64_t tid : m_threads) {
+            std::vector<PostInfo> posts;
+            std::vector<LzlInfo> lzls;
+            AdditionalThreadInfo addition;
+            const QString thread = QString::number(tid);
+            TiebaClawer& reader = TiebaClawerProxy::GetInstance();
+            if (reader.GetPosts(fid, thread, QStringLiteral("1"), posts, lzls, &addition) != TiebaClawer::POSTS_OK ||
+                reader.GetPosts(fid, thread, QStringLiteral("1"), addition.pageSource, posts, lzls, nullptr) !=
+                    TiebaClawer::POSTS_OK)
+                throw std::runtime_error("a simulated thread cannot be read");
+        }
+        return double(m_sim.Journal().size()) / double(m_threads.size());
+    }
+
+private:
+    static forumsim::SimulatorOptions Options()
+    {
+        forumsim::SimulatorOptions options;
+        options.forums = {{"扫描吧", 0}};
+        // One server thread per connection the workers keep open, and more.
+        options.serverThreads = 48;
+        return options;
+    }
+
+    QTemporaryDir m_folder;
+    QString m_previousFolder;
+    forumsim::Simulator m_sim;
+    CKVNCoreConfig m_config;
+    CUserCache m_cache;
+    QuietLog m_log;
+    QString m_cookie;
+    int m_banDuration = 1;
+    QString m_banReason = QStringLiteral("广告");
+    std::unique_ptr<CTiebaOperate> m_forum;
+    std::vector<uint64_t> m_threads;
+};
+
+struct PassFigures {
+    double seconds = 0;
+    double floor = 0;
+    size_t listRequests = 0;
+    size_t workerRequests = 0;
+    size_t repeated = 0;
+    std::map<std::string, size_t> byEndpoint;
+};
+
+PassFigures Measure(World& world, Scan& scan, PassClock& clock, int workers)
+{
+    world.ChangeEveryThread();
+    world.Sim().ResetJournal();
+    world.SetLatency(LATENCY_MS);
+    PassFigures figures;
+    figures.seconds = clock.OnePass(scan);
+    world.SetLatency(0);
+    std::set<std::string> seen;
+    for (const forumsim::JournalEntry& entry : world.Sim().Journal()) {
+        ++figures.byEndpoint[entry.endpoint];
+        if (entry.endpoint == "web.forum" || entry.endpoint == "client.frs")
+            ++figures.listRequests;
+        else
+            ++figures.workerRequests;
+        if (!seen.insert(entry.endpoint + " " + entry.path + "?" + entry.query + " " + entry.body).second)
+            ++figures.repeated;
+    }
+    const size_t perWorker = (figures.workerRequests + size_t(workers) - 1) / size_t(workers);
+    figures.floor = double(figures.listRequests + perWorker) * LATENCY_MS / 1000.0;
+    return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bench::Options options = bench::Initialize(argc, argv);
+    const int repetitions = options.quick ? 1 : 3;
+
+    World world;
+    Scan scan;
+    PassClock clock;
+    bench::Report report("4. Scan");
+    std::string endpoints;
+    double requestsPerThread = 0;
+    size_t repeated = 0;
+
+    // The first pass reads every thread; later ones only the changed.
+    clock.OnePass(scan);
+    for (const int workers : WORKER_COUNTS) {
+        *world.Config().m_threadCount = workers;
+        std::vector<PassFigures> passes;
+        for (int i = 0; i < repetitions; ++i)
+            passes.push_back(Measure(world, scan, clock, workers));
+        std::sort(passes.begin(), passes.end(),
+                  [](const PassFigures& a, const PassFigures& b) { return a.seconds / a.floor < b.seconds / b.floor; });
+        const PassFigures& median = passes[passes.size() / 2];
+        std::cerr << workers << " workers: " << median.seconds << " s, floor " << median.floor << " s\n";
+        bench::Figure figure;
+        figure.name = bench::Format("Pass over %d changed threads, %d ms latency, ThreadCount %d", THREADS,
+                                    LATENCY_MS, workers);
+        figure.baseline = bench::Format("floor of its %zu requests: %.2f s", median.listRequests + median.workerRequests,
+                                        median.floor);
+        figure.measured = bench::Format("%.2f s", median.seconds);
+        figure.ratio = bench::Format("%.2f×", median.seconds / median.floor);
+        figure.target = "≤ 1.3×";
+        figure.state = bench::Meets(median.seconds / median.floor <= 1.3);
+        report.Add(figure);
+        requestsPerThread = double(median.workerRequests) / THREADS;
+        repeated = median.repeated;
+        endpoints.clear();
+        for (const auto& [endpoint, count] : median.byEndpoint)
+            endpoints += bench::Format("%s%s %zu", endpoints.empty() ? "" : ", ", endpoint.c_str(), count);
+    }
+    {
+        bench::Figure figure;
+        const double parsedAgain = world.RequestsWithPageOneParsedAgain();
+        figure.name = "Requests per changed thread (the workers')";
+        figure.baseline = bench::Format("page 1 parsed again from its source: %.2f", parsedAgain);
+        figure.measured = bench::Format("%.2f (%zu repeated in the pass)", requestsPerThread, repeated);
+        figure.ratio = bench::Format("%.2f×", requestsPerThread / parsedAgain);
+        figure.target = "—";
+        report.Add(figure);
+    }
+
+    // The wait between passes: the scan thread sleeps until the interval
+    // ends or a stop comes.
+    *world.Config().m_threadCount = 8;
+    clock.FirstPass(scan);
+    const double seconds = options.quick ? 1.0 : 3.0;
+    const double before = ProcessCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double waiting = (ProcessCpuSeconds() - before) / seconds;
+    PassClock::Stop(scan);
+    {
+        bench::Figure figure;
+        figure.name = "Processor time while the scan waits between passes";
+        figure.baseline = "—";
+        figure.measured = bench::Format("%.2f %% of a core", waiting * 100);
+        figure.ratio = "—";
+        figure.target = "< 5 %";
+        figure.state = bench::Meets(waiting < 0.05);
+        report.Add(figure);
+    }
+    report.Note("Requests of the last pass with 16 workers, by endpoint: " + endpoints +
+                ". A changed thread of one page costs its page and its sub-posts: page 1, which tells the page "
+                "count, is judged as first read; parsed again from its source (the baseline, measured on the same "
+                "threads) it would read its sub-posts a second time. The floor is (list requests + ⌈worker requests / ThreadCount⌉) × 50 ms: the thread list comes "
+                "first, then each worker's requests one after another. Passes are timed from the scan's pass-start "
+                "event to its pass-end event; each figure is the median of " +
+                std::to_string(repetitions) +
+                " passes. Processor time is that of the whole process (the simulator included) over " +
+                bench::Format("%.0f", seconds) + " s of waiting.");
+    return report.Finish(options);
+}
