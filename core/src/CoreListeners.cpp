@@ -6,6 +6,7 @@
 #include <core/KeywordPrefilter.h>
 
 #include <helper/Encoding.h>
+#include <helper/PlatformHooks.h>
 
 #include <memory>
 #include <mutex>
@@ -19,6 +20,9 @@ void JudgeByRules(CKeywordPrefilter& prefilter, const Item& item, int& result, Q
     CKVNCoreConfig* config = g_pKvnCoreConfig;
     if (config == nullptr)
         return;
+    // A pattern's error box waits for the window thread, which may be
+    // waiting for the lock: it is shown once the lock is released.
+    const DeferredMessages deferred;
     std::lock_guard<std::mutex> lock(config->m_optionsLock);
     CKeywordPrefilter::Pass pass = prefilter.Begin(*config, item);
     // pos and length are passed on as they are: they keep whatever the text

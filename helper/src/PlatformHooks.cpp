@@ -56,6 +56,9 @@ HookSlot<EventPump>& PumpSlot()
     return slot;
 }
 
+// The outermost deferral of this thread, if any.
+thread_local DeferredMessages* t_deferral = nullptr;
+
 MessageAnswer PrintMessage(const MessageRequest& request)
 {
     const QByteArray text = request.text.toUtf8();
@@ -90,8 +93,27 @@ void SetEventPump(EventPump pump)
     PumpSlot().Install(std::move(pump));
 }
 
+DeferredMessages::DeferredMessages() : m_outermost(t_deferral == nullptr)
+{
+    if (m_outermost)
+        t_deferral = this;
+}
+
+DeferredMessages::~DeferredMessages()
+{
+    if (!m_outermost)
+        return;
+    t_deferral = nullptr;
+    for (const MessageRequest& request : m_held)
+        ShowMessage(request);
+}
+
 MessageAnswer ShowMessage(const MessageRequest& request)
 {
+    if (t_deferral != nullptr && request.buttons == MessageButtons::Ok) {
+        t_deferral->m_held.push_back(request);
+        return MessageAnswer::Ok;
+    }
     if (const Notifier notifier = NotifierSlot().Get()) {
         return notifier(request);
     }

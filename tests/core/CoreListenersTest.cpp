@@ -3,7 +3,12 @@
 #include <core/CoreEvents.h>
 #include <core/KVNCoreConfig.h>
 
+#include <helper/PlatformHooks.h>
+
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 using namespace core_test;
 
@@ -107,6 +112,31 @@ TEST_F(CoreListenersTest, SubPostsAreJudgedByTheirOwnRules)
     AddIllegal(QStringLiteral("楼中楼广告"), {Keyword(CKeywordParam::LZL_CONTENT, QStringLiteral("私信"))});
     EXPECT_EQ(Check(g_checkLzlIllegalEvent, Lzl(QStringLiteral("4"), QStringLiteral("私信我"))).result, 1);
     EXPECT_EQ(Check(g_checkPostIllegalEvent, Post(QStringLiteral("4"), QStringLiteral("私信我"))).result, 0);
+}
+
+TEST_F(CoreListenersTest, APatternsErrorBoxWaitsUntilThePlanIsFree)
+{
+    // Nested repetition backtracks past the library's limit on a long run of
+    // a's that ends wrong; the box about it waits for the window thread,
+    // which may itself be waiting for the plan.
+    AddIllegal(QStringLiteral("回溯"), {Keyword(CKeywordParam::POST_CONTENT, QStringLiteral("(a+)+c"), true)});
+    AddIllegal(QStringLiteral("广告"), {Keyword(CKeywordParam::POST_CONTENT, QStringLiteral("广告"))});
+    std::vector<std::pair<QString, bool>> boxes;
+    SetNotifier([&](const MessageRequest& request) {
+        const bool planFree = m_config.m_optionsLock.try_lock();
+        if (planFree)
+            m_config.m_optionsLock.unlock();
+        boxes.emplace_back(request.text, planFree);
+        return request.defaultAnswer;
+    });
+    const Verdict verdict =
+        Check(g_checkPostIllegalEvent, Post(QStringLiteral("2"), QString(40, u'a') + QStringLiteral("bc广告")));
+    SetNotifier(nullptr);
+    EXPECT_EQ(verdict.result, 1);
+    EXPECT_EQ(verdict.message, QStringLiteral("<font color=red> 触发违规规则 </font>广告"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].first.startsWith(QStringLiteral("正则表达式错误：(a+)+c\r\n"))) << boxes[0].first.toStdString();
+    EXPECT_TRUE(boxes[0].second) << "the box came while the plan was locked";
 }
 
 TEST_F(CoreListenersTest, TrustedThreadsAreNotScannedByExactId)

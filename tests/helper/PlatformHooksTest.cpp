@@ -60,6 +60,38 @@ TEST(PlatformHooks, InstalledHooksAreCalledAndEmptyOnesRestoreTheDefault)
     EXPECT_TRUE(played.isEmpty());
 }
 
+TEST(PlatformHooks, DeferredBoxesAreShownInOrderWhenTheOutermostDeferralEnds)
+{
+    std::vector<QString> shown;
+    SetNotifier([&](const MessageRequest& request) {
+        shown.push_back(request.text);
+        return request.buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
+    });
+    {
+        const DeferredMessages outer;
+        EXPECT_EQ(ShowMessage(QStringLiteral("一")), MessageAnswer::Ok);
+        {
+            const DeferredMessages inner;
+            ShowMessage(QStringLiteral("二"));
+        }
+        EXPECT_TRUE(shown.empty()) << "an inner deferral shows nothing of its own";
+
+        // A question is asked at once; another thread is not held back.
+        MessageRequest question;
+        question.text = QStringLiteral("问");
+        question.buttons = MessageButtons::YesNo;
+        EXPECT_EQ(ShowMessage(question), MessageAnswer::No);
+        std::thread([] { ShowMessage(QStringLiteral("别的线程")); }).join();
+        EXPECT_EQ(shown, (std::vector<QString>{QStringLiteral("问"), QStringLiteral("别的线程")}));
+        ShowMessage(QStringLiteral("三"));
+    }
+    EXPECT_EQ(shown, (std::vector<QString>{QStringLiteral("问"), QStringLiteral("别的线程"), QStringLiteral("一"),
+                                           QStringLiteral("二"), QStringLiteral("三")}));
+    ShowMessage(QStringLiteral("之后"));
+    EXPECT_EQ(shown.back(), QStringLiteral("之后"));
+    SetNotifier(nullptr);
+}
+
 TEST(PlatformHooks, InstallingWhileOtherThreadsCallIsSafe)
 {
     std::atomic<int> calls{0};

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 enum class MessageIcon { None, Information, Warning, Error, Question };
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -37,6 +38,26 @@ MessageAnswer ShowMessage(const MessageRequest& request);
 // Convenience for the common "one text, one OK button" box.
 MessageAnswer ShowMessage(const QString& text, const QString& caption = QString(),
                           MessageIcon icon = MessageIcon::None);
+// Holds back the boxes with nothing to decide (one OK button) that this
+// thread raises while the object lives, answering them OK at once, and shows
+// them in order when it ends. Code that holds a lock the window thread also
+// takes puts one outside the lock, so that a box never waits for the window
+// thread while the window thread waits for the lock. Questions are asked as
+// they come. Inside another one on the same thread it holds nothing itself:
+// the outermost shows everything.
+class DeferredMessages {
+public:
+    DeferredMessages();
+    ~DeferredMessages();
+    DeferredMessages(const DeferredMessages&) = delete;
+    DeferredMessages& operator=(const DeferredMessages&) = delete;
+
+private:
+    friend MessageAnswer ShowMessage(const MessageRequest& request);
+    std::vector<MessageRequest> m_held;
+    bool m_outermost;
+};
+
 // Default: silent.
 void PlaySoundFile(const QString& path);
 // Default: does nothing and returns false.
