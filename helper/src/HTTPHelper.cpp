@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QThread>
+#include <QUrl>
 
 #include <curl/curl.h>
 
@@ -312,6 +313,19 @@ Exchange ExchangeOnce(Method method, const QString& url, const QString& form, QS
     return exchange;
 }
 
+// A host written as an IPv4 or IPv6 address.
+bool IsAddress(const QString& host)
+{
+    return host.contains(u':') ||
+           std::all_of(host.begin(), host.end(), [](QChar ch) { return ch == u'.' || (ch >= u'0' && ch <= u'9'); });
+}
+
+// host is domain or one of its subdomains.
+bool WithinDomain(const QString& host, const QString& domain)
+{
+    return host == domain || host.endsWith(u'.' + domain);
+}
+
 bool IsRedirect(long status)
 {
     return status >= 300 && status <= 399;
@@ -322,8 +336,10 @@ bool IsRedirect(long status)
 // that a server sending us round in circles cannot hold the caller forever.
 Exchange Request(Method method, QString url, const QString& form, QString* cookie)
 {
+    const QString firstUrl = url;
     for (int redirects = 0;; ++redirects) {
-        Exchange exchange = ExchangeOnce(method, url, form, cookie);
+        QString* const sent = redirects == 0 || CookieFollowsRedirect(firstUrl, url) ? cookie : nullptr;
+        Exchange exchange = ExchangeOnce(method, url, form, sent);
         if (exchange.result != REQUEST_OK || !IsRedirect(exchange.status))
             return exchange;
         if (exchange.redirectTarget.isEmpty() || redirects == HTTP_MAX_REDIRECTS) {
@@ -377,6 +393,21 @@ HTTPRequestResult HTTPGetRaw(const QString& url, QByteArray* body, QString* cook
     if (exchange.result == REQUEST_OK && body != nullptr)
         *body = std::move(exchange.body);
     return exchange.result;
+}
+
+bool CookieFollowsRedirect(const QString& fromUrl, const QString& toUrl)
+{
+    const QString from = QUrl(fromUrl).host().toLower();
+    const QString to = QUrl(toUrl).host().toLower();
+    if (from.isEmpty() || to.isEmpty())
+        return false;
+    if (IsAddress(from) || IsAddress(to))
+        return from == to;
+    if (WithinDomain(to, from))
+        return true;
+    const qsizetype dot = from.indexOf(u'.');
+    const QString parent = dot < 0 ? QString() : from.mid(dot + 1);
+    return parent.contains(u'.') && WithinDomain(to, parent);
 }
 
 void SetHTTPTimeLimit(int milliseconds)

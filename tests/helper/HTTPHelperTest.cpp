@@ -397,6 +397,51 @@ TEST_F(HTTPHelperTest, RedirectedPostKeepsMethodBodyAndTheCookieTheRedirectSet)
     }
 }
 
+TEST(HTTPHelperCookieScope, TheCookieFollowsRedirectsOnlyWithinTheSite)
+{
+    const struct {
+        const char* from;
+        const char* to;
+        bool follows;
+    } cases[] = {
+        {"https://tieba.example.com/f", "https://tieba.example.com/p/1", true},
+        {"https://tieba.example.com/f", "http://TIEBA.example.com:8080/x", true},
+        {"https://tieba.example.com/f", "https://passport.example.com/login", true},
+        {"https://tieba.example.com/f", "https://example.com/", true},
+        {"https://tieba.example.com/f", "https://a.b.example.com/", true},
+        {"https://example.com/f", "https://www.example.com/", true},
+        {"https://tieba.example.com/f", "https://example.com.other.net/", false},
+        {"https://tieba.example.com/f", "https://otherexample.com/", false},
+        {"https://example.com/f", "https://other.com/", false},
+        {"https://tieba.example.com/f", "https://evil.test/?tieba.example.com", false},
+        {"http://127.0.0.1:8080/f", "http://127.0.0.1:9090/g", true},
+        {"http://127.0.0.1:8080/f", "http://localhost:8080/f", false},
+        {"http://10.0.0.1/f", "http://9.10.0.0.1/f", false},
+        {"http://[::1]:80/f", "http://[::1]:81/f", true},
+        {"https://tieba.example.com/f", "/relative", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        EXPECT_EQ(CookieFollowsRedirect(QString::fromUtf8(c.from), QString::fromUtf8(c.to)), c.follows);
+    }
+}
+
+TEST_F(HTTPHelperTest, ARedirectToAnotherHostGetsNoCookieAndSetsNone)
+{
+    // The same server under another name: a host the cookie was not for.
+    const QString elsewhere = server.url("/mirror?n=2").replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+    server.answer("/away", {302, {{"Location", elsewhere.toStdString()}, {"Set-Cookie", "HOP=1; path=/"}}, ""});
+    QString cookie = QStringLiteral("BDUSS=secret;");
+    EXPECT_EQ(HTTPGet(server.url("/away"), &cookie), "");
+    EXPECT_EQ(server.received().back().header("Cookie"), "<absent>");
+    EXPECT_EQ(cookie, "BDUSS=secret;HOP=1;") << "the first host's own cookie is kept, the other's is not";
+
+    // Back on the first host, the cookie travels again.
+    server.answer("/back", {302, {{"Location", server.url("/mirror?n=3").toStdString()}}, ""});
+    EXPECT_EQ(HTTPGet(server.url("/back"), &cookie), "BDUSS=secret;HOP=1;");
+    EXPECT_EQ(cookie, "BDUSS=secret;HOP=1;SEEN=3;");
+}
+
 TEST_F(HTTPHelperTest, RedirectsEndAfterTenInARowOrWithoutTarget)
 {
     server.answer("/loop", {302, {{"Location", "/loop"}}, ""});

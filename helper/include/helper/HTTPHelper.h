@@ -32,6 +32,14 @@ QString HTTPPost(const QString& url, const QString& data, QString* cookie = null
 // The body bytes undecoded; body untouched unless REQUEST_OK.
 HTTPRequestResult HTTPGetRaw(const QString& url, QByteArray* body, QString* cookie = nullptr);
 
+// Whether the cookie goes on with a redirect from fromUrl to toUrl: only
+// within the site first asked, as a browser keeps a domain's cookies to it:
+// the same host, its subdomains, or the other subdomains of its parent domain
+// when that has two labels or more (tieba.example.com to passport.example.com,
+// not example.com to other.com). A host given as an address only to itself.
+// Set-Cookie headers of other hosts are not taken either.
+bool CookieFollowsRedirect(const QString& fromUrl, const QString& toUrl);
+
 // Tests shorten the limit so that a server that never answers costs little time.
 // Zero or less restores HTTP_DEFAULT_TIME_LIMIT_MS.
 void SetHTTPTimeLimit(int milliseconds);
