@@ -71,7 +71,7 @@ int Scan(const ParsedCommand& command, CConsole& console)
         console.Error(QStringLiteral("no account is in use: add one with korvane-cli account add NAME"));
         return EXIT_ACCOUNT;
     }
-    if (g_cookieConfig.m_cookie.m_unopenable) {
+    if (g_cookieConfig.m_cookie.Unopenable()) {
         console.Error(QStringLiteral("the cookie of \"") + account +
                       QStringLiteral("\" was sealed by another user or machine and cannot be opened here: "
                                      "add the account again with korvane-cli account add ") + account);

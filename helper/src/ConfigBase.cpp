@@ -5,6 +5,7 @@
 #include <helper/StringHelper.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <tinyxml2.h>
@@ -870,23 +871,35 @@ bool LoadParsed(CConfigBase& config, bool parsed, const XMLDocument& document, D
 
 bool CConfigBase::Load(const QString& path)
 {
-    ParseResult result = ParseResult::FAILED;
-    XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    DocumentContext context;
-    try {
-        FileText file;
-        if (file.Read(path))
-            result = ParseText(m_name, m_options, file.Data(), file.Size(), &file, document, context);
-    } catch (...) {
-        result = ParseResult::FAILED;
-    }
-    if (result != ParseResult::READ_AGAIN)
-        return LoadParsed(*this, result == ParseResult::PARSED, document, context);
+    m_unreadFile.clear();
+    bool hadText = false;
+    const bool loaded = [&] {
+        ParseResult result = ParseResult::FAILED;
+        XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+        DocumentContext context;
+        try {
+            FileText file;
+            if (file.Read(path)) {
+                hadText = file.Size() > 0;
+                result = ParseText(m_name, m_options, file.Data(), file.Size(), &file, document, context);
+            }
+        } catch (...) {
+            result = ParseResult::FAILED;
+        }
+        if (result != ParseResult::READ_AGAIN)
+            return LoadParsed(*this, result == ParseResult::PARSED, document, context);
+        return LoadAgain(path);
+    }();
+    if (hadText && !loaded)
+        m_unreadFile = path;
+    return loaded;
+}
 
-    // A plain read gave up after text behind it had been given back (a file
-    // that is not in plain form half way through): read it again and keep
-    // all of it this time.
-    context.plainReads.clear();
+// A plain read gave up after text behind it had been given back (a file that
+// is not in plain form half way through): read it again and keep all of it
+// this time.
+bool CConfigBase::LoadAgain(const QString& path)
+{
     std::string bytes;
     bool read = false;
     try {
@@ -952,9 +965,24 @@ bool CConfigBase::Load(const XMLDocument& document)
     return complete;
 }
 
+bool CConfigBase::KeepUnreadFile(const QString& path) const
+{
+    if (m_unreadFile.isEmpty() || QFileInfo(path) != QFileInfo(m_unreadFile) || !QFileInfo(path).isFile())
+        return true;
+    QString kept = path + QStringLiteral(".damaged");
+    for (int n = 2; QFileInfo::exists(kept); ++n)
+        kept = path + QStringLiteral(".damaged.") + QString::number(n);
+    if (!QFile::copy(path, kept))
+        return false;
+    m_unreadFile.clear();
+    return true;
+}
+
 bool CConfigBase::Save(const QString& path) const
 {
     try {
+        if (!KeepUnreadFile(path))
+            return false;
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return false;

@@ -50,7 +50,7 @@ TEST_F(CookieConfigTest, SavedCookieIsSealedWithAPrivateKeyAndReadsBack)
     CCookieConfig loaded;
     ASSERT_TRUE(loaded.Load(CookieFile()));
     EXPECT_EQ(*loaded.m_cookie, COOKIE);
-    EXPECT_FALSE(loaded.m_cookie.m_unopenable);
+    EXPECT_FALSE(loaded.m_cookie.Unopenable());
 
     // A fresh nonce each time: the same cookie never gives the same file twice.
     Saved(COOKIE);
@@ -64,7 +64,7 @@ TEST_F(CookieConfigTest, PlainFileIsReadAsItStandsAndRewrittenSealed)
     CCookieConfig config;
     ASSERT_TRUE(config.Load(CookieFile()));
     EXPECT_EQ(*config.m_cookie, COOKIE);
-    EXPECT_FALSE(config.m_cookie.m_unopenable);
+    EXPECT_FALSE(config.m_cookie.Unopenable());
 
     ASSERT_TRUE(config.Save(CookieFile()));
     EXPECT_FALSE(ReadFile(CookieFile()).contains("BDUSS"));
@@ -83,13 +83,46 @@ TEST_F(CookieConfigTest, CookieSealedWithAnotherKeyIsReportedUnopenable)
 
     CCookieConfig config;
     ASSERT_TRUE(config.Load(CookieFile()));
-    EXPECT_TRUE(config.m_cookie.m_unopenable);
+    EXPECT_TRUE(config.m_cookie.Unopenable());
     EXPECT_NE(*config.m_cookie, COOKIE);
     EXPECT_TRUE(sealedFile.contains(config.m_cookie->toUtf8()));
 
     // The flag belongs to the file read last.
     ASSERT_TRUE(config.Load(Data() + QStringLiteral("/missing.xml")) == false);
-    EXPECT_FALSE(config.m_cookie.m_unopenable);
+    EXPECT_FALSE(config.m_cookie.Unopenable());
+}
+
+TEST_F(CookieConfigTest, ACookieThisKeyCannotOpenIsSavedAsItWasRead)
+{
+    Saved(COOKIE);
+    const QByteArray ownersKey = ReadFile(KeyPath());
+    ASSERT_TRUE(QFile::remove(KeyPath()));
+    ASSERT_TRUE(PrepareCookieKey());
+    const QByteArray othersKey = ReadFile(KeyPath());
+
+    // Saved under the other key (switching accounts, leaving the program),
+    // the owner's login must survive.
+    CCookieConfig other;
+    ASSERT_TRUE(other.Load(CookieFile()));
+    ASSERT_TRUE(other.m_cookie.Unopenable());
+    ASSERT_TRUE(other.Save(CookieFile()));
+    ASSERT_TRUE(WriteFile(KeyPath(), ownersKey));
+    CCookieConfig owner;
+    ASSERT_TRUE(owner.Load(CookieFile()));
+    EXPECT_FALSE(owner.m_cookie.Unopenable());
+    EXPECT_EQ(*owner.m_cookie, COOKIE);
+
+    // A new login given under the other key replaces it, sealed with that key.
+    ASSERT_TRUE(WriteFile(KeyPath(), othersKey));
+    ASSERT_TRUE(other.Load(CookieFile()));
+    ASSERT_TRUE(other.m_cookie.Unopenable());
+    *other.m_cookie = QStringLiteral("BDUSS=new;STOKEN=new;");
+    EXPECT_FALSE(other.m_cookie.Unopenable());
+    ASSERT_TRUE(other.Save(CookieFile()));
+    EXPECT_FALSE(ReadFile(CookieFile()).contains("BDUSS"));
+    CCookieConfig again;
+    ASSERT_TRUE(again.Load(CookieFile()));
+    EXPECT_EQ(*again.m_cookie, QStringLiteral("BDUSS=new;STOKEN=new;"));
 }
 
 TEST_F(CookieConfigTest, WithoutAKeyNothingIsWrittenInTheClear)

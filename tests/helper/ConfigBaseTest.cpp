@@ -499,6 +499,51 @@ TEST(OptionFile, UnreadableFilesGiveEveryDefault)
     }
 }
 
+// Saving after a failed load writes the defaults; what the damaged file held
+// is kept beside it for the user to recover.
+TEST(OptionFile, SavingOverAFileThatCouldNotBeReadKeepsACopyOfIt)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("plan.xml");
+    const QByteArray damaged = QByteArray(QUORRIN_EXAMPLE).replace("</Quorrin>", "");
+    WriteBytes(path, damaged);
+
+    QuorrinConfig config;
+    ASSERT_FALSE(config.Load(path));
+    config.m_name = std::vector<QString>{Str("新名单")};
+    ASSERT_TRUE(config.Save(path));
+    EXPECT_EQ(ReadBytes(path + ".damaged"), damaged);
+    QuorrinConfig reread;
+    ASSERT_TRUE(reread.Load(path));
+    EXPECT_EQ(*reread.m_name, std::vector<QString>{Str("新名单")});
+
+    // Once kept, later saves replace the file as usual; a file read well
+    // or not there at all is never copied.
+    ASSERT_TRUE(config.Save(path));
+    ASSERT_TRUE(reread.Save(path));
+    QuorrinConfig fresh;
+    EXPECT_FALSE(fresh.Load(folder.filePath("missing.xml")));
+    ASSERT_TRUE(fresh.Save(folder.filePath("missing.xml")));
+    EXPECT_EQ(FolderEntries(folder.path()), (QStringList{"missing.xml", "plan.xml", "plan.xml.damaged"}));
+
+    // A second damaged file gets a name of its own.
+    WriteBytes(path, "<Quorrin>");
+    ASSERT_FALSE(config.Load(path));
+    ASSERT_TRUE(config.Save(path));
+    EXPECT_EQ(ReadBytes(path + ".damaged.2"), "<Quorrin>");
+    EXPECT_EQ(ReadBytes(path + ".damaged"), damaged);
+
+    // Without room for the copy, the damaged file stays as it is.
+    WriteBytes(path, "<Quorrin>");
+    ASSERT_FALSE(config.Load(path));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0500), 0);
+    if (::access(QFile::encodeName(folder.path()).constData(), W_OK) != 0) {
+        EXPECT_FALSE(config.Save(path));
+        EXPECT_EQ(ReadBytes(path), "<Quorrin>");
+    }
+    ::chmod(QFile::encodeName(folder.path()).constData(), 0700);
+}
+
 TEST(OptionFile, HooksBracketEveryBulkChangeOnceAndSaveCallsNone)
 {
     QTemporaryDir folder;

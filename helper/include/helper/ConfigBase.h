@@ -136,6 +136,9 @@ public:
     virtual bool LoadFromString(const char* data, size_t length);
     // Writes a temporary file beside path, flushes it to disk and renames it
     // over the old one, so a failed save (false) leaves the old file intact.
+    // A file that the last Load(path) of this object found but could not
+    // read is first copied to "<path>.damaged" (or "<path>.damaged.N"), so
+    // that saving the defaults over it never destroys what it held.
     // Calls neither OnChange nor PostChange.
     virtual bool Save(const QString& path) const;
     virtual void UseDefault();
@@ -153,6 +156,14 @@ private:
     // virtual Load(document), letting the containers of plain scalars read
     // their elements from the text on the way (see OptionContainers.h).
     bool LoadText(const char* data, size_t length);
+    bool LoadAgain(const QString& path);
     // Every option's UseDefault, without the hooks.
     void ResetOptions() noexcept;
+    // Copies the file that Load(path) could not read aside before a save
+    // replaces it; false when that copy cannot be made.
+    bool KeepUnreadFile(const QString& path) const;
+
+    // The file of the last Load(path) when it held text that could not be
+    // read; emptied once a copy of it is kept.
+    mutable QString m_unreadFile;
 };

@@ -20,8 +20,15 @@ public:
     void Write(tinyxml2::XMLElement& parent) const override;
 
     // The element read last was sealed with a key other than this user's
-    // (a data folder from another machine or user): the value is then the
-    // sealed text itself, which no service accepts.
+    // (a data folder from another machine or user) and the value has not
+    // been replaced since: it is then the sealed text itself, which no
+    // service accepts. Saved, it is written back as it was read, so that
+    // the owner of the key still finds his login.
+    bool Unopenable() const;
+
+private:
+    // The sealed text of an element that could not be opened.
+    QString m_unopened;
     bool m_unopenable = false;
 };
 
