@@ -5,6 +5,7 @@
 #include "DataFolder.h"
 #include "ExitCodes.h"
 #include "LoginCookie.h"
+#include "TerminalText.h"
 
 #include <base/Accounts.h>
 #include <base/CurrentUser.h>
@@ -56,7 +57,7 @@ int Add(const ParsedCommand& command, CConsole& console)
         return EXIT_ACCOUNT;
     }
     if (userName != name) {
-        console.Error(QStringLiteral("this cookie logs in as \"") + userName + QStringLiteral("\", not \"") + name +
+        console.Error(QStringLiteral("this cookie logs in as \"") + TerminalSafe(userName) + QStringLiteral("\", not \"") + name +
                       QStringLiteral("\""));
         return EXIT_ACCOUNT;
     }

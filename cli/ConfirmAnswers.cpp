@@ -2,6 +2,7 @@
 
 #include "Console.h"
 #include "ItemText.h"
+#include "TerminalText.h"
 
 #include <base/AppObjects.h>
 
@@ -96,10 +97,11 @@ std::optional<bool> CConfirmAnswers::Ask(const Operation& op)
     const TBObject& item = *op.object;
     const bool colours = m_console.Colours();
     m_console.Err(QString());
-    m_console.Err(QStringLiteral("确认操作 ") + ItemLabel(item) + QStringLiteral("  作者：") + item.authorNameShow +
-                  QStringLiteral(" (") + item.authorName + QLatin1Char(')'));
+    m_console.Err(QStringLiteral("确认操作 ") + ItemLabel(item) + QStringLiteral("  作者：") +
+                  TerminalSafe(item.authorNameShow) + QStringLiteral(" (") + TerminalSafe(item.authorName) +
+                  QLatin1Char(')'));
     if (item.objectType != TBObject::THREAD_OBJECT)
-        m_console.Err(QStringLiteral("  主题：") + op.title);
+        m_console.Err(QStringLiteral("  主题：") + TerminalSafe(op.title));
     m_console.Err(QStringLiteral("  ") + MatchExcerpt(ConfirmText(item), op.pos, op.length, colours, 120));
     for (;;) {
         if (m_interrupted || m_inputEnded)

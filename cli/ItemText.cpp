@@ -1,8 +1,10 @@
 #include "ItemText.h"
 
 #include "LogRender.h"
+#include "TerminalText.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -11,7 +13,7 @@ QString OneLine(QString text)
     text.replace(QStringLiteral("\r\n"), QStringLiteral("⏎"));
     text.replace(QLatin1Char('\n'), QStringLiteral("⏎"));
     text.replace(QLatin1Char('\r'), QStringLiteral("⏎"));
-    return text;
+    return TerminalSafe(std::move(text));
 }
 
 }  // namespace
@@ -42,7 +44,8 @@ QString ItemLabel(const TBObject& item)
 {
     switch (item.objectType) {
     case TBObject::THREAD_OBJECT:
-        return QStringLiteral("主题 ") + item.tid + QLatin1Char(' ') + static_cast<const ThreadInfo&>(item).title;
+        return QStringLiteral("主题 ") + item.tid + QLatin1Char(' ') +
+               TerminalSafe(static_cast<const ThreadInfo&>(item).title);
     case TBObject::POST_OBJECT: {
         const auto& post = static_cast<const PostInfo&>(item);
         return item.tid + QLatin1Char(' ') + post.floor + QStringLiteral("楼 (pid ") + post.pid + QLatin1Char(')');

@@ -1,5 +1,7 @@
 #include "LogRender.h"
 
+#include "TerminalText.h"
+
 #include <helper/Encoding.h>
 
 #include <QRegularExpression>
@@ -52,7 +54,7 @@ class Renderer {
 public:
     explicit Renderer(bool colours) : m_colours(colours) {}
 
-    void Text(const QString& text) { m_out += HTMLUnescape(text); }
+    void Text(const QString& text) { m_out += TerminalSafe(HTMLUnescape(text)); }
 
     void Tag(const QString& tag)
     {

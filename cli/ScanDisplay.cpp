@@ -1,6 +1,7 @@
 #include "ScanDisplay.h"
 
 #include "Console.h"
+#include "TerminalText.h"
 
 #include <base/AppObjects.h>
 
@@ -39,11 +40,12 @@ CScanDisplay::CScanDisplay(CConsole& console, QString planName) : m_console(cons
     m_subscriptions.Add(g_preScanThreadEvent, [this](int worker, const ThreadInfo& thread, int& result) {
         // A thread an earlier listener skipped (a trusted one) keeps the worker's line.
         if (result != 0)
-            SetWorker(worker, thread.tid + QLatin1Char(' ') + thread.title);
+            SetWorker(worker, thread.tid + QLatin1Char(' ') + TerminalSafe(thread.title));
     });
     m_subscriptions.Add(g_scanPostThreadEndEvent, [this](int worker) { SetWorker(worker, QStringLiteral("线程结束")); });
     m_subscriptions.Add(g_scanPostPageEvent, [this](int worker, const ThreadInfo& thread, int page, int&) {
-        SetWorker(worker, thread.tid + QLatin1Char(':') + QString::number(page) + QLatin1Char(' ') + thread.title);
+        SetWorker(worker,
+                  thread.tid + QLatin1Char(':') + QString::number(page) + QLatin1Char(' ') + TerminalSafe(thread.title));
     });
 }
 

@@ -164,4 +164,26 @@ TEST_F(ParseCliTest, TestRulesNamesTheRuleAndTheMatchedTextAndChangesNothing)
     EXPECT_EQ(noPlan.exitCode, 7) << noPlan;
 }
 
+TEST_F(ParseCliTest, ControlCharactersOfTheForumNeverReachTheTerminal)
+{
+    WritePlan(QStringLiteral("规则"), [](CPlan& plan) {
+        plan.m_illegalRules->push_back(KeywordRule(QStringLiteral("开头词"), QStringLiteral("开头"), CKeywordParam::POST_CONTENT));
+    });
+    // A post that would retitle the window, clear the screen and ring.
+    QByteArray answer = ReadFile(Fixture(QStringLiteral("forumlink/client/post-page.json")));
+    ASSERT_TRUE(answer.contains("\"text\": \"开头 \""));
+    answer.replace("\"text\": \"开头 \"", "\"text\": \"开头\\u001b]0;PWNED\\u0007\\u001b[2J\\u009b\"");
+    const QString path = Data() + QStringLiteral("/hostile.json");
+    ASSERT_TRUE(WriteFile(path, answer));
+
+    const CliResult run =
+        Run({QStringLiteral("test-rules"), QStringLiteral("--plan"), QStringLiteral("规则"), QStringLiteral("--tid"), QStringLiteral("77"), path});
+    ASSERT_EQ(run.exitCode, 0) << run;
+    for (const QChar control : {QChar(0x1B), QChar(0x07), QChar(0x9B)}) {
+        EXPECT_FALSE(run.out.contains(control)) << run;
+        EXPECT_FALSE(run.err.contains(control)) << run;
+    }
+    EXPECT_TRUE(run.out.contains(QStringLiteral("«开头»\uFFFD]0;PWNED\uFFFD\uFFFD[2J\uFFFD"))) << run;
+}
+
 }  // namespace
