@@ -43,6 +43,12 @@ bool ListsModerator(const QString& teamPage, const QString& userName)
 
 CTiebaOperate::SetTiebaResult CTiebaOperate::SetTieba(const QString& name)
 {
+    {
+        // Until this forum is set, none is: a failure half way must not leave
+        // the account's token of an earlier forum beside this forum's id.
+        const std::lock_guard<std::recursive_mutex> lock(*m_cookieLock);
+        bduss.clear();
+    }
     if (name.isEmpty())
         return FORUM_NOT_FOUND;
 

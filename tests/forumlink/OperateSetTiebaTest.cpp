@@ -137,6 +137,27 @@ TEST_F(OperateSetTieba, AnEmptyNameIsNotFoundWithoutAnyRequest)
     EXPECT_FALSE(forum.HasSetTieba());
 }
 
+TEST_F(OperateSetTieba, AFailedSetAfterASuccessfulOneLeavesNoForumSet)
+{
+    Serve(ForumPage{}.Text(), TeamPage({RoleBlock(QStringLiteral("吧主"), {USER})}));
+    ASSERT_EQ(forum.SetTieba(FORUM), CTiebaOperate::FORUM_SET);
+    ASSERT_TRUE(forum.HasSetTieba());
+
+    ForumPage noUser;
+    noUser.userRecord = false;
+    Serve(noUser.Text(), TeamPage({RoleBlock(QStringLiteral("吧主"), {USER})}));
+    EXPECT_EQ(forum.SetTieba(FORUM), CTiebaOperate::FORUM_NOT_LOGGED_IN);
+    EXPECT_FALSE(forum.HasSetTieba());
+
+    Serve(ForumPage{}.Text(), TeamPage({RoleBlock(QStringLiteral("吧主"), {USER})}));
+    ASSERT_EQ(forum.SetTieba(FORUM), CTiebaOperate::FORUM_SET);
+    server.Reply("/bawu2/platform/listBawuTeamInfo", CannedReply::Hanging());
+    EXPECT_EQ(forum.SetTieba(FORUM), CTiebaOperate::FORUM_TIMEOUT);
+    EXPECT_FALSE(forum.HasSetTieba());
+    EXPECT_EQ(forum.SetTieba(QString()), CTiebaOperate::FORUM_NOT_FOUND);
+    EXPECT_FALSE(forum.HasSetTieba());
+}
+
 TEST_F(OperateSetTieba, EitherPageTimingOutIsATimeout)
 {
     server.Reply("/f", CannedReply::Hanging());
