@@ -136,8 +136,17 @@ QString DecodeText(const char* text, size_t length, bool gbk)
 {
     if (gbk)
         return ANSI2W(QByteArray::fromRawData(text, qsizetype(length)), CP_GBK);
-    // Invalid sequences become U+FFFD; the rest of the text survives.
-    return QString::fromUtf8(text, qsizetype(length));
+    // Invalid sequences become U+FFFD; the rest of the text survives. The
+    // decoder drops a byte-order mark at the start, which in an element is
+    // part of the value (a keyword of one U+FEFF read back as empty would
+    // match every post).
+    static constexpr std::string_view MARK = "\xEF\xBB\xBF";
+    qsizetype marks = 0;
+    while (std::string_view(text, length).substr(size_t(marks) * MARK.size()).starts_with(MARK))
+        ++marks;
+    const size_t skipped = size_t(marks) * MARK.size();
+    const QString rest = QString::fromUtf8(text + skipped, qsizetype(length - skipped));
+    return marks == 0 ? rest : QString(marks, QChar(0xFEFF)) + rest;
 }
 
 // What Load(document) is told about the document it loads from: a cache
@@ -195,9 +204,14 @@ void ReadScalar(COptionTBase<T>& option, const XMLElement& parent)
         return;
     }
     const bool gbk = std::is_same_v<T, QString> && ReadsAsGBK(*element);
-    option.m_value = CPlainText<T>::Read(text, gbk);
-    if (!option.m_isValid(option.m_value))
+    // Judged before it is stored: the engines read numbers of a plan in use
+    // while it loads, and must never see a value the validator refuses.
+    T value = CPlainText<T>::Read(text, gbk);
+    if (!option.m_isValid(value)) {
         option.UseDefault();
+        return;
+    }
+    option.m_value = std::move(value);
 }
 
 template <class T>
@@ -730,7 +744,9 @@ QString CPlainText<QString>::Read(std::string_view text, bool gbk)
 
 void CPlainText<QString>::Print(const QString& value, std::string& text)
 {
-    text = value.toStdString();
+    // XML cannot hold U+0000, and the printers stop at it: leaving it out
+    // keeps the rest of the text.
+    text = value.contains(QChar(0)) ? QString(value).remove(QChar(0)).toStdString() : value.toStdString();
 }
 
 }   // namespace option_containers

@@ -342,7 +342,11 @@ Exchange Request(Method method, QString url, const QString& form, QString* cooki
         Exchange exchange = ExchangeOnce(method, url, form, sent);
         if (exchange.result != REQUEST_OK || !IsRedirect(exchange.status))
             return exchange;
-        if (exchange.redirectTarget.isEmpty() || redirects == HTTP_MAX_REDIRECTS) {
+        // A form may carry the account's secrets as the cookie does: it is
+        // not posted again to a host outside the site.
+        const bool formLeavesSite =
+            method == Method::Post && !CookieFollowsRedirect(firstUrl, exchange.redirectTarget);
+        if (exchange.redirectTarget.isEmpty() || redirects == HTTP_MAX_REDIRECTS || formLeavesSite) {
             exchange.result = REQUEST_REDIRECT_FAILED;
             return exchange;
         }

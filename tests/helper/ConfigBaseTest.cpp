@@ -258,6 +258,9 @@ const std::vector<QString> AWKWARD_TEXTS = {
     "quote \" and apostrophe '",
     "line\r\nbreaks\rand\nmore\r\n",
     Str("中文，全角标点！ 😀"),
+    // A leading byte-order mark is part of the value, not of the file.
+    QString(QChar(0xFEFF)),
+    QString(2, QChar(0xFEFF)) + "x",
 };
 
 TEST(OptionFile, EveryValueTypeRoundTrips)
@@ -273,7 +276,7 @@ TEST(OptionFile, EveryValueTypeRoundTrips)
     written.m_keyword = RegexText(Str("^测试\\d+$"), true, true);
     written.m_names = AWKWARD_TEXTS;
     written.m_keywords = std::vector<RegexText>{RegexText(" ", false, false), RegexText("a|b", true, false),
-                                                RegexText("ABC", false, true)};
+                                                RegexText("ABC", false, true), RegexText(QChar(0xFEFF), false, false)};
     written.m_users = std::set<QString>(AWKWARD_TEXTS.begin(), AWKWARD_TEXTS.end());
     written.m_ids = std::set<int64_t>{INT64_MIN, -1, 0, 42, INT64_MAX};
     written.m_counts = std::map<QString, int>{{"", 1}, {" ", 2}, {Str("用户"), INT_MAX}};
@@ -303,6 +306,17 @@ TEST(OptionFile, EveryValueTypeRoundTrips)
     const QString again = folder.filePath("again.xml");
     ASSERT_TRUE(read.Save(again));
     EXPECT_EQ(ReadBytes(again), ReadBytes(path));
+
+    // XML holds no U+0000: it is left out, and the text after it is kept.
+    const QString withNul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    written.m_string = withNul;
+    written.m_names = std::vector<QString>{withNul};
+    written.m_counts = std::map<QString, int>{{withNul, 1}};
+    ASSERT_TRUE(written.Save(path));
+    ASSERT_TRUE(read.Load(path));
+    EXPECT_EQ(*read.m_string, "ab");
+    EXPECT_EQ(*read.m_names, std::vector<QString>{"ab"});
+    EXPECT_EQ(*read.m_counts, (std::map<QString, int>{{"ab", 1}}));
 }
 
 // Four numeric options reading the same text, each with a default that no

@@ -440,6 +440,13 @@ TEST_F(HTTPHelperTest, ARedirectToAnotherHostGetsNoCookieAndSetsNone)
     server.answer("/back", {302, {{"Location", server.url("/mirror?n=3").toStdString()}}, ""});
     EXPECT_EQ(HTTPGet(server.url("/back"), &cookie), "BDUSS=secret;HOP=1;");
     EXPECT_EQ(cookie, "BDUSS=secret;HOP=1;SEEN=3;");
+
+    // A form (the client ban carries BDUSS in it) is not posted there again.
+    server.answer("/post-away", {307, {{"Location", elsewhere.toStdString()}}, ""});
+    const size_t before = server.received().size();
+    EXPECT_EQ(HTTPPost(server.url("/post-away"), QStringLiteral("BDUSS=secret&day=1"), &cookie),
+              HTTP_REDIRECT_FAILED_TEXT);
+    EXPECT_EQ(server.received().size(), before + 1);
 }
 
 TEST_F(HTTPHelperTest, RedirectsEndAfterTenInARowOrWithoutTarget)

@@ -37,7 +37,8 @@ HTTPRequestResult HTTPGetRaw(const QString& url, QByteArray* body, QString* cook
 // the same host, its subdomains, or the other subdomains of its parent domain
 // when that has two labels or more (tieba.example.com to passport.example.com,
 // not example.com to other.com). A host given as an address only to itself.
-// Set-Cookie headers of other hosts are not taken either.
+// Set-Cookie headers of other hosts are not taken either, and a form is not
+// posted again to them: such a POST ends as "failed to redirect".
 bool CookieFollowsRedirect(const QString& fromUrl, const QString& toUrl);
 
 // Tests shorten the limit so that a server that never answers costs little time.
