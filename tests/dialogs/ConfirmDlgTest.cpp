@@ -8,6 +8,7 @@
 
 #include <core/Operation.h>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -15,8 +16,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 
 using namespace dialogs_test;
@@ -152,6 +156,50 @@ TEST(ConfirmDlgTest, ButtonsWaitASecondOnlyAfterAQuietSpell)
     }
 }
 
+// Runs act on the next confirm dialog shown, modal or not.
+void WhenConfirmShown(std::function<void(CConfirmDlg&)> act)
+{
+    auto* timer = new QTimer;
+    auto polls = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, polls, act = std::move(act)] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<CConfirmDlg*>(window);
+            if (dialog && dialog->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                act(*dialog);
+                return;
+            }
+        }
+        if (++*polls > 2000) {
+            ADD_FAILURE() << "no confirm dialog shown";
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(5);
+}
+
+// Asks from a thread of its own, as the operation engine does.
+class Asker {
+public:
+    Asker(const Operation& operation, CConfirmPacing& pacing)
+        : m_thread([this, &operation, &pacing] {
+              m_confirmed = CConfirmDlg::Confirm(operation, pacing);
+              m_answered = true;
+          })
+    {
+    }
+    ~Asker() { m_thread.join(); }
+    bool Answered() const { return m_answered; }
+    bool Confirmed() const { return m_confirmed; }
+
+private:
+    std::atomic<bool> m_answered{false};
+    std::atomic<bool> m_confirmed{false};
+    std::thread m_thread;
+};
+
 TEST(ConfirmDlgTest, TheAnswerReachesTheThreadThatAsked)
 {
     const struct {
@@ -172,30 +220,62 @@ TEST(ConfirmDlgTest, TheAnswerReachesTheThreadThatAsked)
         for (const bool fromGuiThread : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (fromGuiThread ? " on the GUI thread" : " from a worker"));
             QString caption;
-            WhenModal([&](QWidget* modal) {
-                auto* dialog = qobject_cast<CConfirmDlg*>(modal);
-                ASSERT_TRUE(dialog);
-                caption = dialog->windowTitle();
-                ASSERT_TRUE(WaitUntil([&] { return dialog->m_okButton->isEnabled(); }));
-                c.answer(*dialog);
+            bool modal = false;
+            WhenConfirmShown([&](CConfirmDlg& dialog) {
+                caption = dialog.windowTitle();
+                modal = QApplication::activeModalWidget() == &dialog;
+                ASSERT_TRUE(WaitUntil([&] { return dialog.m_okButton->isEnabled(); }));
+                c.answer(dialog);
             });
             bool confirmed = !c.confirmed;
             if (fromGuiThread) {
                 confirmed = CConfirmDlg::Confirm(operation, pacing);
             } else {
-                std::atomic<bool> answered{false};
-                std::thread asker([&] {
-                    confirmed = CConfirmDlg::Confirm(operation, pacing);
-                    answered = true;
-                });
-                const bool done = WaitUntil([&] { return answered.load(); });
-                asker.join();
-                ASSERT_TRUE(done);
+                Asker asker(operation, pacing);
+                ASSERT_TRUE(WaitUntil([&] { return asker.Answered(); }));
+                confirmed = asker.Confirmed();
             }
+            // From the engine's thread the other windows stay usable.
+            EXPECT_EQ(modal, fromGuiThread);
             EXPECT_EQ(confirmed, c.confirmed);
             EXPECT_EQ(caption, QStringLiteral("标题"));
         }
     }
+}
+
+TEST(ConfirmDlgTest, OnceTheMainWindowClosesEveryQuestionIsAnsweredNo)
+{
+    ManualClock clock;
+    CConfirmPacing pacing(clock.Clock(), 0ms);
+    Operation operation(1, 0, 2, QStringLiteral("标题"), MakePost(QStringLiteral("广告内容")));
+    {
+        bool shown = false;
+        WhenConfirmShown([&](CConfirmDlg&) {
+            shown = true;
+            CConfirmDlg::EndConfirmations();
+        });
+        Asker asker(operation, pacing);
+        ASSERT_TRUE(WaitUntil([&] { return asker.Answered(); }));
+        EXPECT_TRUE(shown);
+        EXPECT_FALSE(asker.Confirmed());
+    }
+    {
+        // Later questions get no window at all.
+        Asker asker(operation, pacing);
+        ASSERT_TRUE(WaitUntil([&] { return asker.Answered(); }));
+        EXPECT_FALSE(asker.Confirmed());
+        EXPECT_FALSE(CConfirmDlg::Confirm(operation, pacing));
+        for (QWidget* window : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<CConfirmDlg*>(window) && window->isVisible());
+    }
+    CConfirmDlg::BeginConfirmations();
+    WhenConfirmShown([](CConfirmDlg& dialog) {
+        ASSERT_TRUE(WaitUntil([&] { return dialog.m_okButton->isEnabled(); }));
+        dialog.m_okButton->click();
+    });
+    Asker asker(operation, pacing);
+    ASSERT_TRUE(WaitUntil([&] { return asker.Answered(); }));
+    EXPECT_TRUE(asker.Confirmed());
 }
 
 TEST(ConfirmDlgTest, BrowserButtonOpensThePageOfTheItem)

@@ -9,9 +9,13 @@
 #include <core/CoreEvents.h>
 #include <core/KVNScan.h>
 
+#include <dialogs/ConfirmDlg.h>
+
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -206,6 +210,45 @@ TEST_F(ScanControlTest, ARefusedCloseKeepsTheWindowAndTheScan)
     // Closed for real, the window stops the scan it was running.
     ASSERT_TRUE(CloseWindow());
     EXPECT_FALSE(CKVNScan::GetInstance().IsScanning());
+}
+
+// A flood of questions must not lock the moderator out of his own window.
+TEST_F(ScanControlTest, WhileAQuestionWaitsTheScanCanBeStoppedAndTheWindowClosed)
+{
+    WritePlan([](CPlan& plan) {
+        std::lock_guard<std::mutex> lock(plan.m_optionsLock);
+        *plan.m_confirm = 1;
+        *plan.m_scanInterval = 30;
+        plan.m_illegalRules->push_back(KeywordRule(QStringLiteral("测试广告"), QStringLiteral("违规测试词")));
+    });
+    forumsim::NewThread thread;
+    thread.title = "违规测试词 求助";
+    thread.content = {forumsim::Piece::MakeText("违规测试词")};
+    m_sim->AddThread(thread);
+    OpenWindow();
+    SetForumAndWait();
+    ClickStart();
+    ASSERT_TRUE(WaitUntilScanning());
+    CConfirmDlg* question = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<CConfirmDlg*>(window); dialog && dialog->isVisible())
+                question = dialog;
+        }
+        return question != nullptr;
+    }));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    QTest::mouseClick(m_dlg->m_stopButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntilIdle());
+    const QPointer<CConfirmDlg> stillAsking(question);
+    EXPECT_TRUE(stillAsking && stillAsking->isVisible()) << "the question is the moderator's to answer";
+
+    // Closing answers it "否": nothing is deleted that he did not confirm.
+    ASSERT_TRUE(CloseWindow());
+    EXPECT_TRUE(WaitFor([&] { return !stillAsking || !stillAsking->isVisible(); }));
+    for (const forumsim::JournalEntry& entry : m_sim->Journal())
+        EXPECT_EQ(entry.endpoint.rfind("mod.", 0), std::string::npos) << entry.endpoint;
 }
 
 } // namespace

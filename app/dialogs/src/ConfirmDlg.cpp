@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <future>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -138,23 +139,63 @@ int CConfirmDlg::DoModal()
     return exec();
 }
 
+namespace {
+
+// GUI thread only.
+bool confirmationsEnded = false;
+std::set<CConfirmDlg*> openConfirmations;
+
+}  // namespace
+
+void CConfirmDlg::BeginConfirmations()
+{
+    confirmationsEnded = false;
+}
+
+void CConfirmDlg::EndConfirmations()
+{
+    confirmationsEnded = true;
+    // Each one leaves the set as it finishes.
+    const std::set<CConfirmDlg*> open = openConfirmations;
+    for (CConfirmDlg* dialog : open)
+        dialog->EndDialog(QDialog::Rejected);
+}
+
 bool CConfirmDlg::Confirm(const Operation& operation, CConfirmPacing& pacing)
 {
-    const auto ask = [&operation, &pacing] {
-        CConfirmDlg dialog(&operation, pacing);
-        return dialog.DoModal() == QDialog::Accepted;
-    };
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return false;
-    if (QThread::currentThread() == app->thread())
-        return ask();
-    // A queued call that never runs (the application went away first) drops
-    // its promise, which wakes the caller with "no".
+    if (QThread::currentThread() == app->thread()) {
+        if (confirmationsEnded)
+            return false;
+        CConfirmDlg dialog(&operation, pacing);
+        return dialog.DoModal() == QDialog::Accepted;
+    }
+    // The asking thread waits below, so operation outlives the dialog's
+    // answer. A queued call that never runs (the application went away
+    // first) drops its promise, which wakes the caller with "no".
     auto promise = std::make_shared<std::promise<bool>>();
     std::future<bool> answer = promise->get_future();
     QMetaObject::invokeMethod(
-        app, [promise, ask] { promise->set_value(ask()); }, Qt::QueuedConnection);
+        app,
+        [promise, &operation, &pacing] {
+            if (confirmationsEnded) {
+                promise->set_value(false);
+                return;
+            }
+            auto* dialog = new CConfirmDlg(&operation, pacing);
+            openConfirmations.insert(dialog);
+            connect(dialog, &QDialog::finished, dialog, [dialog, promise](int result) {
+                openConfirmations.erase(dialog);
+                promise->set_value(result == QDialog::Accepted);
+                dialog->deleteLater();
+            });
+            dialog->show();
+            dialog->raise();
+            dialog->activateWindow();
+        },
+        Qt::QueuedConnection);
     try {
         return answer.get();
     } catch (const std::future_error&) {

@@ -10,6 +10,7 @@
 
 #include <core/KVNScan.h>
 
+#include <dialogs/ConfirmDlg.h>
 #include <dialogs/ExplorerDlg.h>
 
 #include <helper/Encoding.h>
@@ -154,6 +155,7 @@ void CKorvaneDlg::OnInitDialog(std::chrono::milliseconds resetPeriod)
 {
     m_pageEdit->setText(QStringLiteral("1"));
     m_log.Init(m_logExplorer);
+    CConfirmDlg::BeginConfirmations();
     // Whenever an account becomes current, its last forum fills the box.
     m_forumNameListener = g_postSetCurrentUserEvent.AddListener([this](const QString&) {
         QMetaObject::invokeMethod(
@@ -271,6 +273,9 @@ void CKorvaneDlg::OnStartScan()
     // engine reads the number the box starts with itself.
     if (CKVNScan::ReadPageNumber(m_pageEdit->text()) <= 0)
         m_pageEdit->setText(QStringLiteral("1"));
+    // At once, not when the scan's start event arrives: a second click
+    // before that would stop the new scan and wait for it on this thread.
+    m_startButton->setEnabled(false);
     CKVNScan::GetInstance().StartScan(m_pageEdit->text());
 }
 
@@ -322,6 +327,8 @@ void CKorvaneDlg::OnClose()
     if (!RequestClose())
         return;
     m_closing = true;
+    // Nobody answers questions any more: the operation engine hears "否".
+    CConfirmDlg::EndConfirmations();
     StopScanAndWait();
     SaveLogIfAsked(m_log.Document());
     m_log.Detach();

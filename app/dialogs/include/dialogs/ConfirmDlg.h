@@ -4,8 +4,11 @@
 // and "是" / "否".
 //
 // The engine asks on its confirmation thread and waits for the answer;
-// widgets live on the GUI thread only, so Confirm() runs the dialog there
-// and hands the answer back to whichever thread asked.
+// widgets live on the GUI thread only, so Confirm() shows the dialog there
+// and hands the answer back to whichever thread asked. Asked from another
+// thread, the dialog is shown without a modal loop of its own: during a
+// flood the moderator must still be able to stop the scan or close the
+// program while the questions keep coming.
 
 #include <dialogkit/NormalDlg.h>
 
@@ -69,9 +72,18 @@ public:
 
     // The listener's call, from any thread: shows the dialog for operation
     // on the GUI thread and waits for the answer; true for "是". Without an
-    // application (or when it goes away before answering) the answer is
-    // false: nothing is ever done that the user did not confirm.
+    // application (or when it goes away before answering), and after
+    // EndConfirmations, the answer is false: nothing is ever done that the
+    // user did not confirm. On the GUI thread itself the dialog runs modally.
     static bool Confirm(const Operation& operation, CConfirmPacing& pacing = CConfirmPacing::Shared());
+
+    // The main window's lifetime: once it is closing, every open dialog
+    // answers "否" and every later question is answered "否" unseen, so that
+    // no thread waits for a window that nobody will answer. Begin opens the
+    // questions again (a new main window); they are open at start. GUI
+    // thread only.
+    static void BeginConfirmations();
+    static void EndConfirmations();
 
     QPlainTextEdit* m_edit;         // 1000, the item
     QLabel* m_static;               // 1017, "是否处理？"
