@@ -52,10 +52,10 @@ void CConsoleLog::Log(const QString& html)
 
 CLogInUse::CLogInUse(ILog& log)
 {
-    g_pLog = &log;
+    SetCoreLog(&log);
 }
 
 CLogInUse::~CLogInUse()
 {
-    g_pLog = nullptr;
+    SetCoreLog(nullptr);
 }

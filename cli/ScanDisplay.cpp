@@ -8,6 +8,7 @@
 #include <core/CoreEvents.h>
 #include <core/CoreGlobals.h>
 #include <core/ILog.h>
+#include <core/KVNOperate.h>
 
 #include <QStringList>
 
@@ -22,8 +23,8 @@ CScanDisplay::CScanDisplay(CConsole& console, QString planName) : m_console(cons
             ++m_pass;
         }
         SetStage(QStringLiteral("扫描主题中"));
-        if (*g_plan.m_briefLog == 0 && g_pLog)
-            g_pLog->Log(QStringLiteral("<font color=green>本轮扫描开始，使用方案：</font>") + m_planName);
+        if (*g_plan.m_briefLog == 0)
+            CoreLog(QStringLiteral("<font color=green>本轮扫描开始，使用方案：</font>") + m_planName);
     });
     m_subscriptions.Add(g_scanOnceEndEvent, [this] {
         std::lock_guard<std::mutex> lock(m_lock);

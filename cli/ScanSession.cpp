@@ -21,16 +21,6 @@
 
 #include <helper/Encoding.h>
 
-namespace {
-
-void Log(const QString& html)
-{
-    if (g_pLog)
-        g_pLog->Log(html);
-}
-
-}  // namespace
-
 CScanSession::CScanSession(CConsole& console) : m_console(console) {}
 
 void CScanSession::RequestStop()
@@ -84,7 +74,7 @@ int CScanSession::SetForum(const QString& name)
     *g_userConfig.m_forumName = g_tiebaOperate.GetForumName();
     g_userConfig.Save(USER_CONFIG_PATH);
     // The names come from the service: escaped, they cannot add markup to the log.
-    Log(QStringLiteral("<font color=green>确认监控贴吧：</font>") + HTMLEscape(g_tiebaOperate.GetForumName()) +
+    CoreLog(QStringLiteral("<font color=green>确认监控贴吧：</font>") + HTMLEscape(g_tiebaOperate.GetForumName()) +
         QStringLiteral("<font color=green> 吧，使用账号：</font>") + HTMLEscape(g_tiebaOperate.GetUserName_()));
     g_postSetTiebaEvent(name);
     return EXIT_OK;

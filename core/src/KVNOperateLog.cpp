@@ -8,6 +8,9 @@
 #include <forumlink/ServiceSettings.h>
 #include <helper/Encoding.h>
 
+#include <mutex>
+#include <shared_mutex>
+
 QString ThreadLinkHtml(const QString& tid, const QString& title)
 {
     const QString href = *Service().m_webHost + QStringLiteral("/p/") + tid;
@@ -38,8 +41,26 @@ QString AuthorHtml(const TBObject& object)
     return HTMLEscape(object.authorNameShow);
 }
 
+namespace {
+
+// Held shared while an entry is written, exclusively while the log changes.
+std::shared_mutex& LogLock()
+{
+    static std::shared_mutex lock;
+    return lock;
+}
+
+}  // namespace
+
+void SetCoreLog(ILog* log)
+{
+    const std::unique_lock<std::shared_mutex> lock(LogLock());
+    g_pLog = log;
+}
+
 void CoreLog(const QString& html)
 {
+    const std::shared_lock<std::shared_mutex> lock(LogLock());
     if (ILog* log = g_pLog)
         log->Log(html);
 }

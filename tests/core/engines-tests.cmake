@@ -1,6 +1,7 @@
 # The operation and scan engines, against the forum simulator.
 korvane_add_test(core_engine_tests
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/CoreLogTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OperateQueueTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OperateEngineTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScanEngineTest.cpp

@@ -3,6 +3,7 @@
 #include <core/CoreGlobals.h>
 #include <core/ILog.h>
 #include <core/KVNCoreConfig.h>
+#include <core/KVNOperate.h>
 
 #include <forumlink/TiebaOperate.h>
 
@@ -74,6 +75,6 @@ void RunLogLinkCommand(const QString& url, int& result)
     if (!g_pTiebaOperate)
         return;
     const std::optional<Outcome> outcome = Run(*g_pTiebaOperate, prefix, url.mid(3));
-    if (outcome && g_pLog)
-        g_pLog->Log(QString::fromUtf8(outcome->code == QLatin1String("0") ? outcome->success : outcome->failure));
+    if (outcome)
+        CoreLog(QString::fromUtf8(outcome->code == QLatin1String("0") ? outcome->success : outcome->failure));
 }

@@ -10,6 +10,7 @@
 #include <core/CoreEvents.h>
 #include <core/CoreGlobals.h>
 #include <core/ILog.h>
+#include <core/KVNOperate.h>
 #include <core/Operation.h>
 
 #include <dialogs/ConfirmDlg.h>
@@ -81,8 +82,8 @@ void OnScanThreadEnd()
 void OnScanOnceStart(int& /*result*/)
 {
     SetStatus(QStringLiteral("扫描主题中"));
-    if (*g_plan.m_briefLog == 0 && g_pLog)
-        g_pLog->Log(QStringLiteral("<font color=green>本轮扫描开始，使用方案：</font>") + HTMLEscape(CurrentPlanName()));
+    if (*g_plan.m_briefLog == 0)
+        CoreLog(QStringLiteral("<font color=green>本轮扫描开始，使用方案：</font>") + HTMLEscape(CurrentPlanName()));
 }
 
 void OnScanOnceEnd()

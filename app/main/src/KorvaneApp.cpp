@@ -80,7 +80,7 @@ bool CKorvaneApp::InitInstance()
 
     m_mainDlg = std::make_unique<CKorvaneDlg>();
     SetMainDlg(m_mainDlg.get());
-    g_pLog = &m_mainDlg->Log();
+    SetCoreLog(&m_mainDlg->Log());
     PrepareDesktopStartup();
 
     QString error;
@@ -91,7 +91,9 @@ bool CKorvaneApp::InitInstance()
         RunMainWindow();
     }
     SetMainDlg(nullptr);
-    g_pLog = nullptr;
+    // The operation engine may still be at work; the window's log goes with
+    // the window.
+    SetCoreLog(nullptr);
     return false;
 }
 

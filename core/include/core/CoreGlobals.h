@@ -12,3 +12,8 @@ extern CKVNCoreConfig* g_pKvnCoreConfig;
 extern CUserCache* g_pUserCache;
 extern CTiebaOperate* g_pTiebaOperate;
 extern ILog* g_pLog;
+
+// Points g_pLog at log (null for none). Once it returns, no entry that
+// CoreLog took up before is still being written to the log it replaced,
+// which may then be destroyed: the engines' threads log until their end.
+void SetCoreLog(ILog* log);

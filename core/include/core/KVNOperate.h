@@ -110,7 +110,8 @@ QString ItemTailHtml(const TBObject& object);
 QString RetryLinkHtml(const QString& command);
 // The author as the log names it: the escaped display name.
 QString AuthorHtml(const TBObject& object);
-// One entry to g_pLog; nothing while the application has set no log.
+// One entry to g_pLog; nothing while the application has set no log. Safe
+// against SetCoreLog from another thread.
 void CoreLog(const QString& html);
 
 // The cache's key of an id the forum objects carry as decimal text; 0 for

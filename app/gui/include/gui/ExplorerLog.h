@@ -10,8 +10,8 @@
 // no listener handles opens in the user's browser.
 //
 // Create it on the GUI thread. Before Init and after Detach entries are
-// dropped; destroy it only once no thread can log to it any more (g_pLog
-// reset and the engines stopped).
+// dropped; destroy it only once no thread can log to it any more (after
+// SetCoreLog(nullptr), or with the engines stopped).
 
 #include <core/ILog.h>
 
