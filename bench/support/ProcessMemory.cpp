@@ -30,6 +30,18 @@ size_t StatusField(const char* field)
     return 0;
 }
 
+// In a forked child: becomes program, or ends with the shell's "cannot run".
+[[noreturn]] void Exec(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+}
+
 }  // namespace
 
 size_t ResidentBytes()
@@ -58,13 +70,7 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
             ::dup2(nothing, STDIN_FILENO);
         if (!folder.empty() && ::chdir(folder.c_str()) != 0)
             ::_exit(126);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
+        Exec(program, arguments);
     }
     ::close(pipeEnds[1]);
     ChildRun run;
@@ -97,13 +103,7 @@ BackgroundChild::BackgroundChild(const std::string& program, const std::vector<s
         throw std::runtime_error("fork failed");
     if (m_pid == 0) {
         ::dup2(pipeEnds[1], STDOUT_FILENO);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
+        Exec(program, arguments);
     }
     ::close(pipeEnds[1]);
     m_output = pipeEnds[0];
