@@ -13,9 +13,17 @@
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWheelEvent>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 using namespace dialogs_test;
 using namespace gui_test;
@@ -220,3 +228,64 @@ TEST_F(ImageViewDlgTest, OpensBesideItsOwnerAndClearsTheOwnersPointerWhenClosed)
     EXPECT_EQ(viewer, nullptr);
     EXPECT_TRUE(WaitUntil([&] { return watch.isNull(); }));
 }
+
+namespace {
+
+// A picture host that takes the connection and never answers.
+class SilentHost {
+public:
+    SilentHost()
+    {
+        m_listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_listening, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(m_listening, 4) == 0 &&
+            ::getsockname(m_listening, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~SilentHost()
+    {
+        if (m_client >= 0)
+            ::close(m_client);
+        ::close(m_listening);
+    }
+
+    QString Url() const { return QStringLiteral("http://127.0.0.1:%1/pic/slow.png").arg(m_port); }
+    // True once a client is connected and waiting.
+    bool Accept()
+    {
+        if (m_client < 0)
+            m_client = ::accept4(m_listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        return m_client >= 0;
+    }
+    // The client is still waiting for its answer (it has not given up).
+    bool ClientWaits() const
+    {
+        char byte;
+        const ssize_t got = ::recv(m_client, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return got > 0 || (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+    }
+
+private:
+    int m_listening = -1;
+    int m_client = -1;
+    int m_port = 0;
+};
+
+} // namespace
+
+TEST_F(ImageViewDlgTest, ClosingDoesNotWaitForADownloadUnderWay)
+{
+    SilentHost host;
+    // Accepting blocks nothing: the listening socket is polled from here.
+    CImageViewDlg::ShowImages(&viewer, &owner, {host.Url()});
+    ASSERT_TRUE(WaitUntil([&] { return host.Accept(); }));
+    QPointer<CImageViewDlg> watch(viewer);
+    viewer->close();
+    ASSERT_TRUE(WaitUntil([&] { return watch.isNull(); }));
+    // Gone while its picture is still on the way.
+    EXPECT_TRUE(host.ClientWaits());
+}
+

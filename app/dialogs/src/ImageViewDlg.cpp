@@ -12,7 +12,9 @@
 
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QCoreApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -42,8 +44,7 @@ private:
 
 CImageViewDlg::CImageViewDlg(CImageViewDlg** ownerPointer, QWidget* owner)
     : CModelessDlg(ownerPointer, owner), m_imageStatic(new CImageArea(*this)),
-      m_imageScrollBar(new QScrollBar(Qt::Vertical, this)), m_saveButton(new QPushButton(QStringLiteral("保存"), this)),
-      m_loader(std::make_unique<CRequestThread>())
+      m_imageScrollBar(new QScrollBar(Qt::Vertical, this)), m_saveButton(new QPushButton(QStringLiteral("保存"), this))
 {
     setWindowTitle(QStringLiteral("查看图片"));
     m_imageStatic->setObjectName(QStringLiteral("image"));
@@ -64,11 +65,33 @@ CImageViewDlg::CImageViewDlg(CImageViewDlg** ownerPointer, QWidget* owner)
     connect(m_imageScrollBar, &QScrollBar::valueChanged, m_imageStatic, qOverload<>(&QWidget::update));
 }
 
-CImageViewDlg::~CImageViewDlg() = default;
+namespace {
+
+// Shared by every viewer and joined at exit: a viewer that closes drops its
+// queued pictures and the answers that come after it; a download under way
+// (up to a request's whole time limit) ends on its own.
+CRequestThread& PictureThread()
+{
+    // The cache the downloads go through is made first, so that it is
+    // destroyed only after the thread has been joined.
+    CImageCache::GetInstance();
+    static CRequestThread thread;
+    return thread;
+}
+
+}  // namespace
+
+CImageViewDlg::~CImageViewDlg()
+{
+    if (m_posted)
+        PictureThread().DropQueued(this);
+}
 
 void CImageViewDlg::PostNcDestroy()
 {
-    m_loader.reset();
+    m_closed = true;
+    if (m_posted)
+        PictureThread().DropQueued(this);
     CModelessDlg::PostNcDestroy();
 }
 
@@ -85,9 +108,10 @@ CImageViewDlg* CImageViewDlg::ShowImages(CImageViewDlg** ownerPointer, QWidget* 
 
 void CImageViewDlg::SetImages(std::vector<QString> urls)
 {
-    if (!m_loader)
-        return;  // closed
-    m_loader->DropQueued();
+    if (m_closed)
+        return;
+    if (m_posted)
+        PictureThread().DropQueued(this);
     const unsigned generation = ++m_generation;
     m_imageUrls = std::move(urls);
     m_images.assign(m_imageUrls.size(), QImage());
@@ -96,13 +120,24 @@ void CImageViewDlg::SetImages(std::vector<QString> urls)
     UpdateScrollRange();
     m_imageStatic->update();
     for (size_t index = 0; index < m_imageUrls.size(); ++index) {
-        m_loader->Post([this, generation, index, url = m_imageUrls[index]] {
-            QImage image;
-            GetImage(CImageCache::GetInstance(), url, image);
-            QMetaObject::invokeMethod(
-                this, [this, generation, index, image] { OnImageLoaded(generation, index, image); },
-                Qt::QueuedConnection);
-        });
+        m_posted = true;
+        PictureThread().Post(
+            [viewer = QPointer<CImageViewDlg>(this), generation, index, url = m_imageUrls[index]] {
+                QImage image;
+                GetImage(CImageCache::GetInstance(), url, image);
+                QCoreApplication* app = QCoreApplication::instance();
+                if (!app)
+                    return;
+                // Checked on the window thread, where viewers are destroyed.
+                QMetaObject::invokeMethod(
+                    app,
+                    [viewer, generation, index, image] {
+                        if (viewer)
+                            viewer->OnImageLoaded(generation, index, image);
+                    },
+                    Qt::QueuedConnection);
+            },
+            this);
     }
     if (m_imageUrls.empty())
         emit imagesLoaded();

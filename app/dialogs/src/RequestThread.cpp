@@ -1,5 +1,8 @@
 #include "RequestThread.h"
 
+#include <algorithm>
+#include <iterator>
+
 CRequestThread::CRequestThread() : m_thread([this] { Run(); }) {}
 
 CRequestThread::~CRequestThread()
@@ -13,19 +16,30 @@ CRequestThread::~CRequestThread()
     m_thread.join();
 }
 
-void CRequestThread::Post(std::function<void()> work)
+void CRequestThread::Post(std::function<void()> work, const void* owner)
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_queue.push_back(std::move(work));
+        m_queue.push_back({std::move(work), owner});
     }
     m_wake.notify_one();
 }
 
-void CRequestThread::DropQueued()
+void CRequestThread::DropQueued(const void* owner)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_queue.clear();
+    // The dropped work's captures go outside the lock (see Run).
+    std::deque<Work> dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (owner == nullptr) {
+            dropped.swap(m_queue);
+        } else {
+            const auto kept = std::stable_partition(m_queue.begin(), m_queue.end(),
+                                                    [owner](const Work& work) { return work.owner != owner; });
+            std::move(kept, m_queue.end(), std::back_inserter(dropped));
+            m_queue.erase(kept, m_queue.end());
+        }
+    }
 }
 
 void CRequestThread::Run()
@@ -35,7 +49,7 @@ void CRequestThread::Run()
         m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
         if (m_stop)
             return;
-        std::function<void()> work = std::move(m_queue.front());
+        std::function<void()> work = std::move(m_queue.front().run);
         m_queue.pop_front();
         lock.unlock();
         work();

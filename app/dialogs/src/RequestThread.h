@@ -18,16 +18,23 @@ public:
     // network call is not interrupted) and joins the thread.
     ~CRequestThread();
 
-    void Post(std::function<void()> work);
-    // Drops the work not yet started.
-    void DropQueued();
+    // owner tags the work, so that each of several windows sharing one
+    // thread can drop its own.
+    void Post(std::function<void()> work, const void* owner = nullptr);
+    // Drops the work not yet started: all of it, or owner's when given.
+    void DropQueued(const void* owner = nullptr);
 
 private:
     void Run();
 
     std::mutex m_lock;
     std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_queue;  // guarded by m_lock
+    struct Work {
+        std::function<void()> run;
+        const void* owner;
+    };
+
+    std::deque<Work> m_queue;                   // guarded by m_lock
     bool m_stop = false;                        // guarded by m_lock
     std::thread m_thread;
 };

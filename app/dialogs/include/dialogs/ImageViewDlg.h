@@ -3,9 +3,11 @@
 // the window, with a button to save one of them.
 //
 // Pictures come through the program's picture cache, which may have to
-// download them; that happens on a thread of the viewer's own, so neither the
-// viewer nor the window that opened it ever waits for the network. Each
-// picture appears as soon as it is there, in the order of the addresses.
+// download them; that happens on the one picture thread the viewers share
+// for as long as the program runs, so neither a viewer nor the window that
+// opened it ever waits for the network, not even when it closes in the
+// middle of a download. Each picture appears as soon as it is there, in the
+// order of the addresses.
 
 #include <dialogkit/ModelessDlg.h>
 
@@ -18,7 +20,6 @@
 #include <vector>
 
 class CImageCache;
-class CRequestThread;
 class QPainter;
 class QPushButton;
 class QScrollBar;
@@ -93,7 +94,7 @@ private:
     size_t m_loadedCount = 0;
     unsigned m_generation = 0;
     bool m_placed = false;
-    // Downloads on a thread of its own; declared last, so that it is joined
-    // first, before anything its work reports to is gone.
-    std::unique_ptr<CRequestThread> m_loader;
+    bool m_closed = false;
+    // Work of this viewer was given to the picture thread.
+    bool m_posted = false;
 };
