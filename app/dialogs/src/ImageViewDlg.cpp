@@ -10,9 +10,9 @@
 #include <helper/ImageHelper.h>
 #include <helper/PlatformHooks.h>
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QCoreApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
