@@ -29,29 +29,16 @@ constexpr size_t ITEMS = 600;
 constexpr size_t NAIVE_1000_STRIDE = 10;
 const int RULE_COUNTS[] = {10, 100, 1000};
 
-struct Verdict {
-    int result = 0;
-    QString message;
-    int force = 0;
-    int pos = 0;
-    int length = 0;
-};
-
-Verdict ThroughListeners(const TBObject& item)
+IllegalVerdict ThroughListeners(const TBObject& item)
 {
-    Verdict v;
     switch (item.objectType) {
     case TBObject::THREAD_OBJECT:
-        g_checkThreadIllegalEvent(static_cast<const ThreadInfo&>(item), v.result, v.message, v.force, v.pos, v.length);
-        break;
+        return CheckIllegal(g_checkThreadIllegalEvent, static_cast<const ThreadInfo&>(item));
     case TBObject::POST_OBJECT:
-        g_checkPostIllegalEvent(static_cast<const PostInfo&>(item), v.result, v.message, v.force, v.pos, v.length);
-        break;
+        return CheckIllegal(g_checkPostIllegalEvent, static_cast<const PostInfo&>(item));
     default:
-        g_checkLzlIllegalEvent(static_cast<const LzlInfo&>(item), v.result, v.message, v.force, v.pos, v.length);
-        break;
+        return CheckIllegal(g_checkLzlIllegalEvent, static_cast<const LzlInfo&>(item));
     }
-    return v;
 }
 
 // The listeners' algorithm with every rule tried: what judging cost
@@ -139,7 +126,7 @@ int main(int argc, char** argv)
             int pos = 0;
             int length = 0;
             const int expected = RuleByRule(*plan, *corpus.items[i], pos, length);
-            const Verdict got = ThroughListeners(*corpus.items[i]);
+            const IllegalVerdict got = ThroughListeners(*corpus.items[i]);
             const bool same = (expected >= 0) == (got.result == 1) && got.pos == pos && got.length == length &&
                               (expected < 0 || got.message.endsWith(HTMLEscape((*plan->m_illegalRules)[size_t(expected)].m_name)));
             if (!same) {

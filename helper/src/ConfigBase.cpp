@@ -141,12 +141,12 @@ QString DecodeText(const char* text, size_t length, bool gbk)
     // part of the value (a keyword of one U+FEFF read back as empty would
     // match every post).
     static constexpr std::string_view MARK = "\xEF\xBB\xBF";
+    std::string_view rest(text, length);
     qsizetype marks = 0;
-    while (std::string_view(text, length).substr(size_t(marks) * MARK.size()).starts_with(MARK))
-        ++marks;
-    const size_t skipped = size_t(marks) * MARK.size();
-    const QString rest = QString::fromUtf8(text + skipped, qsizetype(length - skipped));
-    return marks == 0 ? rest : QString(marks, QChar(0xFEFF)) + rest;
+    for (; rest.starts_with(MARK); ++marks)
+        rest.remove_prefix(MARK.size());
+    const QString decoded = QString::fromUtf8(rest.data(), qsizetype(rest.size()));
+    return marks == 0 ? decoded : QString(marks, QChar(0xFEFF)) + decoded;
 }
 
 // What Load(document) is told about the document it loads from: a cache
