@@ -1,5 +1,6 @@
 #include <helper/RegexText.h>
 
+#include "EcmaScriptPattern.h"
 #include "TextMatching.h"
 
 #include <helper/PlatformHooks.h>
@@ -49,19 +50,28 @@ QString LowerCaseKeepingLength(const QString& text)
 
 bool CompileKeyword(QRegularExpression& regex, const QString& pattern, bool ignoreCase, bool whole, QString* error)
 {
+    const auto refuse = [&](const QString& description) {
+        ReportRegexError(pattern, description);
+        if (error != nullptr) {
+            *error = description;
+        }
+        return false;
+    };
+    const TranslatedPattern translated = TranslateEcmaScriptPattern(pattern);
+    if (!translated.error.isEmpty()) {
+        const QRegularExpression probe(translated.probe);
+        return refuse(translated.probe.isEmpty() || probe.isValid() ? translated.error : probe.errorString());
+    }
     // Default options on purpose: without UseUnicodePropertiesOption \w, \d and
     // \b are ASCII-only, as the ECMAScript grammar of the rules expects.
     const QRegularExpression::PatternOptions options =
         ignoreCase ? QRegularExpression::CaseInsensitiveOption : QRegularExpression::NoPatternOption;
-    regex = QRegularExpression(whole ? QRegularExpression::anchoredPattern(pattern) : pattern, options);
+    regex = QRegularExpression(whole ? QRegularExpression::anchoredPattern(translated.pcre) : translated.pcre,
+                               options);
     if (!regex.isValid()) {
         // The wrapped form adds nothing that could fail, so the description
         // is the one of the user's pattern.
-        ReportRegexError(pattern, regex.errorString());
-        if (error != nullptr) {
-            *error = regex.errorString();
-        }
-        return false;
+        return refuse(regex.errorString());
     }
     return true;
 }
