@@ -19,8 +19,9 @@ public:
 
     // False for a pattern that did not compile.
     bool IsValid() const { return !isRegex || regexp != nullptr; }
-    // The library's description of why the pattern did not compile; empty
-    // when it is valid.
+    // Why the pattern did not compile: the library's description, or where
+    // the rules' ECMAScript grammar refuses it (or PCRE2 could not run it with
+    // the same meaning), that reason and its place in text. Empty when valid.
     QString ErrorString() const { return m_errorString; }
 
     bool operator==(const RegexText& other) const
