@@ -457,3 +457,49 @@ TEST_F(ExplorerDlgTest, OneExplorerAtATimeAndClosingWaitsOnlyForTheRequestUnderW
     Open();
     EXPECT_EQ(explorer->m_exploreThreadPage->m_list->rowCount(), 50);
 }
+
+TEST_F(ExplorerDlgTest, EnterInAnyPageActsOnNoItem)
+{
+    Open();
+    OpenThreadWithSubPosts();
+    MessageRecorder messages;
+    struct Case {
+        const char* what;
+        CExplorerDlg::Tab tab;
+        CExplorerPage* page;
+    };
+    const Case cases[] = {
+        {"threads", CExplorerDlg::THREADS_TAB, explorer->m_exploreThreadPage},
+        {"posts", CExplorerDlg::POSTS_TAB, explorer->m_explorePostPage},
+        {"sub-posts", CExplorerDlg::LZLS_TAB, explorer->m_exploreLzlPage},
+    };
+    explorer->activateWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        explorer->m_tab->setCurrentIndex(c.tab);
+        ASSERT_GT(c.page->m_list->rowCount(), 1);
+        // Enter after a click on "删除" that found nothing to delete.
+        c.page->m_list->clearSelection();
+        explorer->m_deleteButton->setFocus();
+        explorer->m_deleteButton->click();
+        c.page->m_list->selectRow(1);
+        for (QWidget* field : {static_cast<QWidget*>(c.page->m_list), static_cast<QWidget*>(c.page->m_edit)}) {
+            if (field->isHidden())
+                continue;
+            const uint64_t seq = LastSeq();
+            field->setFocus();
+            for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+                QTest::keyClick(field, key);
+                ASSERT_TRUE(WaitIdle());
+            }
+            EXPECT_TRUE(Requests(seq, "mod.").empty()) << field->objectName().toStdString();
+            EXPECT_TRUE(Requests(seq, "client.ban").empty());
+            // Enter in the page box is "转到".
+            if (field == c.page->m_edit)
+                EXPECT_FALSE(Requests(seq, c.tab == CExplorerDlg::THREADS_TAB ? "web.forum" : "web.post").empty());
+        }
+    }
+    EXPECT_TRUE(messages.requests.empty());
+    EXPECT_FALSE(explorer->m_deleteButton->isDefault());
+    EXPECT_FALSE(explorer->m_banButton->isDefault());
+}

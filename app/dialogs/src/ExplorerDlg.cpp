@@ -91,6 +91,12 @@ CExplorerDlg::CExplorerDlg(CExplorerDlg** ownerPointer)
     m_deleteButton->setObjectName(QStringLiteral("delete"));
     m_banButton->setObjectName(QStringLiteral("ban"));
     m_explorerButton->setObjectName(QStringLiteral("explorer"));
+    // Enter belongs to each page's "转到": a button that deletes or bans must
+    // never become the one Enter presses, not even while it has the focus.
+    for (QPushButton* button : {m_deleteButton, m_banButton, m_explorerButton}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
 
     m_exploreThreadPage = new CExploreThreadPage(*this, m_tab);
     m_explorePostPage = new CExplorePostPage(*this, m_tab);
