@@ -3,6 +3,7 @@
 
 #include "GuiTestSupport.h"
 
+#include "../support/RecordingLog.h"
 #include "../support/SimulatedForumTest.h"
 
 #include <gui/LogLinkCommands.h>
@@ -25,24 +26,6 @@ namespace {
 const char* const FORUM = "链接吧";
 const QString DELETED = QStringLiteral("<font color=green>删除成功！</font>");
 const QString NOT_DELETED = QStringLiteral("<font color=red>删除失败！</font>");
-
-class RecordingLog : public ILog {
-public:
-    void Log(const QString& html) override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_lines.push_back(html);
-    }
-    std::vector<QString> Take()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return std::exchange(m_lines, {});
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<QString> m_lines;
-};
 
 class LogLinkCommandsTest : public SimulatedForumTest {
 protected:
