@@ -299,6 +299,11 @@ TEST_F(ExplorerLogTest, AViewScrolledUpStaysWhereItIsAndCountsTheNewLines)
     EXPECT_EQ(log.UnseenLines(), 35);
     ASSERT_TRUE(log.JumpButton()->isVisible());
     EXPECT_EQ(log.JumpButton()->text(), QStringLiteral("35 条新日志"));
+    // Reading on upwards leaves the button where it is, over the text.
+    const QPoint place = log.JumpButton()->mapTo(&view, QPoint(0, 0));
+    bar.setValue(value - 60);
+    EXPECT_EQ(log.JumpButton()->mapTo(&view, QPoint(0, 0)), place);
+    EXPECT_TRUE(view.viewport()->geometry().contains(QRect(place, log.JumpButton()->size())));
 
     // The button jumps to the newest line, and the view follows again.
     QTest::mouseClick(log.JumpButton(), Qt::LeftButton);
@@ -376,6 +381,8 @@ TEST_F(ExplorerLogTest, TheLogTakesTheKeysThatMoveThroughItAndFindsText)
     EXPECT_TRUE(view.textCursor().block().text().endsWith(QStringLiteral("needle 一")));
     const QRect found = view.cursorRect(view.textCursor());
     EXPECT_TRUE(view.viewport()->rect().contains(found.center()));
+    // The box stays in sight however far the text scrolled.
+    EXPECT_TRUE(view.viewport()->geometry().contains(QRect(find.mapTo(&view, QPoint(0, 0)), find.size())));
     // Round the end to the one occurrence again; a text not there turns the box red.
     QTest::keyClick(&find, Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(view.textCursor().selectedText(), QStringLiteral("needle"));

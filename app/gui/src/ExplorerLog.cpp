@@ -68,7 +68,8 @@ void CExplorerLog::Init(QTextBrowser* view)
     connect(view, &QTextBrowser::anchorClicked, this,
             [this](const QUrl& url) { OnLinkClicked(url.toString()); });
 
-    m_jumpButton = new QPushButton(view->viewport());
+    // Over the text, not on it: what is on the viewport scrolls with the text.
+    m_jumpButton = new QPushButton(view);
     m_jumpButton->setObjectName(QStringLiteral("logJump"));
     m_jumpButton->setIcon(view->style()->standardIcon(QStyle::SP_ArrowDown));
     m_jumpButton->setToolTip(QStringLiteral("跳到最新的日志"));
@@ -222,8 +223,8 @@ void CExplorerLog::PlaceJumpButton()
     if (!m_jumpButton || !m_view)
         return;
     m_jumpButton->adjustSize();
-    const QWidget* area = m_view->viewport();
-    m_jumpButton->move(area->width() - m_jumpButton->width() - 8, area->height() - m_jumpButton->height() - 8);
+    const QRect area = m_view->viewport()->geometry();
+    m_jumpButton->move(area.right() - m_jumpButton->width() - 8, area.bottom() - m_jumpButton->height() - 8);
 }
 
 bool CExplorerLog::eventFilter(QObject* watched, QEvent* event)

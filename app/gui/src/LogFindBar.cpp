@@ -13,7 +13,9 @@ const QString NOT_FOUND_STYLE = QStringLiteral("QLineEdit { background: #ffd6d6;
 
 } // namespace
 
-CLogFindBar::CLogFindBar(QTextBrowser& view) : QLineEdit(view.viewport()), m_view(view)
+// On the view itself, over its viewport: a child of the viewport would be
+// scrolled away with the text.
+CLogFindBar::CLogFindBar(QTextBrowser& view) : QLineEdit(&view), m_view(view)
 {
     setObjectName(QStringLiteral("logFind"));
     setPlaceholderText(QStringLiteral("查找日志（Enter 下一个，Shift+Enter 上一个，Esc 关闭）"));
@@ -89,10 +91,10 @@ bool CLogFindBar::eventFilter(QObject* watched, QEvent* event)
 
 void CLogFindBar::Place()
 {
-    const QWidget* area = m_view.viewport();
-    const int width = std::min(area->width() - 8, std::max(240, area->width() / 2));
+    const QRect area = m_view.viewport()->geometry();
+    const int width = std::min(area.width() - 8, std::max(240, area.width() / 2));
     resize(width, sizeHint().height());
-    move(area->width() - width - 4, 4);
+    move(area.right() - width - 4, area.top() + 4);
 }
 
 void CLogFindBar::ShowFound(bool found)

@@ -13,7 +13,7 @@ class CLogFindBar : public QLineEdit {
     Q_OBJECT
 
 public:
-    // Lives on the view's viewport, hidden until Ctrl+F.
+    // Lives over the view's text, hidden until Ctrl+F.
     explicit CLogFindBar(QTextBrowser& view);
 
     void Open();
