@@ -500,8 +500,9 @@ TEST_F(ExplorerDlgTest, EnterInAnyPageActsOnNoItem)
             EXPECT_TRUE(Requests(seq, "mod.").empty()) << field->objectName().toStdString();
             EXPECT_TRUE(Requests(seq, "client.ban").empty());
             // Enter in the page box is "转到".
-            if (field == c.page->m_edit)
+            if (field == c.page->m_edit) {
                 EXPECT_FALSE(Requests(seq, c.tab == CExplorerDlg::THREADS_TAB ? "web.forum" : "web.post").empty());
+            }
         }
     }
     EXPECT_TRUE(messages.requests.empty());
