@@ -54,7 +54,7 @@ QString DeleteItem(CTiebaOperate& forum, CUserCache* cache, const TBObject& obje
     return QString();
 }
 
-// Deleting the opening post deletes the thread: the log and the retry say so.
+// The retry link of a deletion by hand: the same request again.
 QString RetryDeleteCommand(const TBObject& object)
 {
     switch (object.objectType) {

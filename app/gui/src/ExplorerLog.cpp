@@ -240,6 +240,7 @@ void CExplorerLog::Clear()
     m_document.Clear();
     if (m_view)
         m_view->clear();
+    m_following = true;
     SetUnseen(0);
 }
 
