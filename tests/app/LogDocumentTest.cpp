@@ -101,6 +101,21 @@ TEST_F(LogDocumentTest, ABoundedLogKeepsItsTailAndSavesTheWholeSessionWhileItSpi
     }
     // The spill file goes with the log; the saved file stays.
     EXPECT_EQ(FilesIn(spill), QStringList{QFileInfo(path).fileName()});
+    QFile::remove(path);
+
+    // Never saved where it spilled, the spill file is what is left.
+    QString spilled;
+    {
+        CLogDocument log;
+        log.SetRetention(4);
+        log.SetSpillFolder(spill);
+        for (int n = 0; n < 20; ++n)
+            log.Append(Entry(n), QTime(8, 0, 0));
+        ASSERT_TRUE(log.Save(other));
+        spilled = log.SpillPath();
+    }
+    ASSERT_EQ(FilesIn(spill), QStringList{QFileInfo(spilled).fileName()});
+    EXPECT_TRUE(ANSI2W(ReadFile(spilled), CP_GBK).startsWith(CLogDocument::HEAD + Lines(0, 10)));
 }
 
 TEST_F(LogDocumentTest, WithoutASpillFolderABoundedLogForgetsItsOldLines)

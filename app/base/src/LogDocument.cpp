@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -30,6 +31,11 @@ QString Joined(const std::deque<QString>& lines, size_t count)
     for (size_t i = 0; i < count; ++i)
         text += lines[i];
     return text;
+}
+
+bool SameFolder(const QString& one, const QString& other)
+{
+    return !other.isEmpty() && QFileInfo(one).absoluteFilePath() == QFileInfo(other).absoluteFilePath();
 }
 
 // Copies the spilled part and then tail into path, whole or not at all.
@@ -70,10 +76,11 @@ CLogDocument::CLogDocument() : m_startTime(QDateTime::currentDateTime()), m_seri
 
 CLogDocument::~CLogDocument()
 {
-    // A save asked for has been made by now; what was not asked to be saved
-    // goes with the program.
     std::lock_guard<std::mutex> lock(m_lock);
-    RemoveSpill();
+    // Kept only when the log was to be saved where it spilled and that save
+    // did not happen or failed: then it is all that is left of the session.
+    if (m_spillFolder.isEmpty() || m_spillSaved)
+        RemoveSpill();
 }
 
 QString CLogDocument::FormatLine(const QString& html, const QTime& time)
@@ -147,6 +154,7 @@ bool CLogDocument::Spill(size_t count)
         return false;
     const qint64 size = file.size();
     const QByteArray bytes = W2ANSI(Joined(m_lines, count), CP_GBK);
+    m_spillSaved = false;
     if (file.write(bytes) == bytes.size() && file.flush())
         return true;
     // Half a chunk would be written twice by the next attempt.
@@ -229,5 +237,8 @@ bool CLogDocument::Save(const QString& folder) const
     const QString kept = Joined(m_lines, m_lines.size()) + CLOSING;
     if (m_spillPath.isEmpty())
         return WriteString(HEAD + kept, path);
-    return WriteSpilledLog(m_spillPath, W2ANSI(kept, CP_GBK), path);
+    const bool saved = WriteSpilledLog(m_spillPath, W2ANSI(kept, CP_GBK), path);
+    if (saved && SameFolder(folder, m_spillFolder))
+        m_spillSaved = true;
+    return saved;
 }

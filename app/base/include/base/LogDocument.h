@@ -8,8 +8,9 @@
 // are then either dropped or, while a spill folder is set, appended to a
 // spill file there (the saved file's name with ".<process>-<n>.part"): a save puts the spill file and the
 // lines in memory together, so the saved log still holds the whole session.
-// The spill file goes when the log is cleared or destroyed; after a crash it
-// is what is left of the session.
+// The spill file goes when the log is cleared, and when it is destroyed once
+// saved into the spill folder (or with no spill folder set any more); after a
+// crash, or a save that failed, it is what is left of the session.
 
 #include <QDateTime>
 #include <QString>
@@ -26,7 +27,8 @@ public:
     static constexpr int KEEP_ALL = -1;
 
     CLogDocument();
-    // Removes the spill file.
+    // Removes the spill file, unless lines still spill into a folder the log
+    // was not saved into since.
     ~CLogDocument();
     CLogDocument(const CLogDocument&) = delete;
     CLogDocument& operator=(const CLogDocument&) = delete;
@@ -76,6 +78,8 @@ private:
     int m_tailLines = KEEP_ALL;
     QString m_spillFolder;
     QString m_spillPath;
+    // The log was saved into the spill folder after its last spill.
+    mutable bool m_spillSaved = false;
     // Tells the spill files of the documents of one process apart.
     const uint64_t m_serial;
 };
