@@ -488,7 +488,10 @@ TEST_F(ExplorerDlgTest, EnterInAnyPageActsOnNoItem)
         explorer->m_deleteButton->setFocus();
         explorer->m_deleteButton->click();
         c.page->m_list->selectRow(1);
-        for (QWidget* field : {static_cast<QWidget*>(c.page->m_list), static_cast<QWidget*>(c.page->m_edit)}) {
+        // Also with the keyboard on the buttons that act, or on the item's text.
+        for (QWidget* field : {static_cast<QWidget*>(c.page->m_list), static_cast<QWidget*>(c.page->m_edit),
+                               static_cast<QWidget*>(explorer->m_deleteButton),
+                               static_cast<QWidget*>(explorer->m_banButton), static_cast<QWidget*>(explorer->m_edit)}) {
             if (field->isHidden())
                 continue;
             const uint64_t seq = LastSeq();
