@@ -1,5 +1,7 @@
 #include "CoreTestSupport.h"
 
+#include "../support/RecordingLog.h"
+
 #include <core/CoreEvents.h>
 #include <core/CoreGlobals.h>
 #include <core/ILog.h>
@@ -165,24 +167,6 @@ TEST_F(CoreListenersTest, APatternThatDoesNotCompileSwitchesItsRuleOffWhateverIt
     EXPECT_EQ(rules.back().m_trigCount, 1);
     EXPECT_EQ(messages.Texts().size(), 4) << "judging raises no box of its own";
 }
-
-class RecordingLog : public ILog {
-public:
-    void Log(const QString& html) override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_lines << html;
-    }
-    QStringList Lines() const
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_lines;
-    }
-
-private:
-    mutable std::mutex m_lock;
-    QStringList m_lines;
-};
 
 TEST_F(CoreListenersTest, TheLogNamesEachSwitchedOffRuleOnceAScan)
 {
