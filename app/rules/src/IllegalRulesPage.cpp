@@ -1,0 +1,38 @@
+#include <rules/IllegalRulesPage.h>
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+CIllegalRulesPage::CIllegalRulesPage(QWidget* parent)
+    : CRulesPage<CIllegalRule>(parent), m_dryRun(new QPushButton(QStringLiteral("试运行"), this))
+{
+    m_reportsChanges = true;
+    m_list->setColumnCount(3);
+    m_list->setHorizontalHeaderLabels({QStringLiteral("规则名"), QStringLiteral("强制确认"), QStringLiteral("触发次数")});
+    m_list->horizontalHeader()->show();
+    m_list->setColumnWidth(0, 350);
+    m_list->setColumnWidth(1, 80);
+    m_list->setColumnWidth(2, 80);
+    m_note->setText(QStringLiteral("匹配的帖子为违规帖"));
+
+    m_dryRun->setObjectName(QStringLiteral("dryRun"));
+    m_dryRun->setAutoDefault(false);
+    m_dryRun->setToolTip(QStringLiteral("用本页的规则判断贴吧首页的主题和回复，不做任何操作"));
+    m_noteRow->addWidget(m_dryRun);
+    connect(m_dryRun, &QPushButton::clicked, this, [this] { OnDryRun(); });
+}
+
+void CIllegalRulesPage::ShowRow(int row)
+{
+    CRulesPage<CIllegalRule>::ShowRow(row);
+    const CIllegalRule& rule = m_rules[size_t(row)];
+    SetItemText(row, 1, rule.m_forceToConfirm != 0 ? QStringLiteral("√") : QString());
+    SetItemText(row, 2, QString::number(rule.m_trigCount));
+}
+
+void CIllegalRulesPage::OnDryRun()
+{
+}
