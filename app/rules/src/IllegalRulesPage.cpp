@@ -1,5 +1,19 @@
 #include <rules/IllegalRulesPage.h>
 
+#include <rules/DryRunDlg.h>
+
+#include <base/AppObjects.h>
+
+#include <core/CoreGlobals.h>
+#include <core/KVNCoreConfig.h>
+
+#include <dialogkit/InputDlg.h>
+
+#include <forumlink/TiebaOperate.h>
+
+#include <algorithm>
+#include <mutex>
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -33,6 +47,41 @@ void CIllegalRulesPage::ShowRow(int row)
     SetItemText(row, 2, QString::number(rule.m_trigCount));
 }
 
+QString CIllegalRulesPage::DryRunForum() const
+{
+    if (g_pTiebaOperate != nullptr && !g_pTiebaOperate->GetForumName().isEmpty())
+        return g_pTiebaOperate->GetForumName();
+    return *g_userConfig.m_forumName;
+}
+
 void CIllegalRulesPage::OnDryRun()
 {
+    QString forum = DryRunForum();
+    if (forum.isEmpty()) {
+        CInputDlg ask(QStringLiteral("贴吧名："), forum, nullptr, false, this);
+        if (ask.exec() != QDialog::Accepted)
+            return;
+        forum = forum.trimmed();
+        if (forum.isEmpty())
+            return;
+    }
+
+    // Trusted rules first, as the scan judges: those the settings window
+    // is editing, else the live plan's.
+    std::vector<CRule> trustedRules;
+    CDryRunDlg::Request request;
+    request.forumName = forum;
+    if (m_trustedRulesSource) {
+        trustedRules = m_trustedRulesSource();
+    } else if (g_pKvnCoreConfig != nullptr) {
+        std::lock_guard<std::mutex> lock(g_pKvnCoreConfig->m_optionsLock);
+        trustedRules = *g_pKvnCoreConfig->m_trustedRules;
+    }
+    if (g_pKvnCoreConfig != nullptr)
+        request.workers = std::clamp(*g_pKvnCoreConfig->m_threadCount, 1, 16);
+    if (g_pTiebaOperate != nullptr && g_pTiebaOperate->GetForumName() == forum)
+        request.fid = g_pTiebaOperate->GetForumID();
+
+    CDryRunDlg dialog(std::make_unique<CRuleDryRun>(std::move(trustedRules), m_rules), request, this);
+    dialog.exec();
 }

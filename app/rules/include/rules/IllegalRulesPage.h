@@ -18,6 +18,9 @@ public:
 protected:
     void ShowRow(int row) override;
 
-    // Opens the dry-run window over this page's working rules.
+    // Opens the dry-run window over this page's working rules, on the
+    // forum DryRunForum names, or one the user names when it names none.
     virtual void OnDryRun();
+    // The forum set in the main window, else the account's.
+    virtual QString DryRunForum() const;
 };
