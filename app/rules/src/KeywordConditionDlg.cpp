@@ -121,11 +121,10 @@ void CKeywordConditionDlg::OnTestMatch()
 
 bool CKeywordConditionDlg::TakeControls()
 {
-    const bool isRegex = m_isRegex->isChecked();
-    RegexText keyword(m_keyword->text(), isRegex, m_ignoreCase->isChecked());
+    RegexText keyword(m_keyword->text(), m_isRegex->isChecked(), m_ignoreCase->isChecked());
     // A pattern that does not compile has been reported by Set; a rule
     // holding it would never match, so the editor stays open.
-    if (isRegex && !keyword.isRegex) {
+    if (!keyword.IsValid()) {
         m_keyword->setFocus();
         return false;
     }
