@@ -68,7 +68,7 @@ CDryRunDlg::CDryRunDlg(std::unique_ptr<CRuleDryRun> dryRun, const Request& reque
       m_table(new QTableWidget(0, COLUMN_COUNT, this)), m_stop(new QPushButton(QStringLiteral("停止"), this)),
       m_close(new QPushButton(QStringLiteral("关闭"), this)), m_request(request), m_dryRun(std::move(dryRun))
 {
-    setWindowTitle(QStringLiteral("试运行：") + request.forumName + QStringLiteral("吧"));
+    setWindowTitle(QStringLiteral("试运行：") + request.forumName);
     setSizeGripEnabled(true);
     m_progress->setObjectName(QStringLiteral("progress"));
     m_progress->setRange(0, 0);
