@@ -11,6 +11,9 @@
 
 #include <dialogkit/ComboDlg.h>
 
+#include <QApplication>
+#include <QTimer>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -213,6 +216,82 @@ TEST_F(RulesPageTest, NewRuleFromKeywordAndLevelEditors)
     EXPECT_EQ(m_messages.requests[0].text, QStringLiteral("没有添加条件，此规则将无效"));
     page.ApplyRules(applied);
     EXPECT_TRUE(applied[0].m_conditions.empty());
+}
+
+// A type chosen and then its editor cancelled: no new row either.
+TEST_F(RulesPageTest, CancelledConditionEditorRemovesTheNewRow)
+{
+    CIllegalRule rule = TwoRules()[0];
+    CInputIllegalRuleDlg editor(rule);
+    editor.SelectRow(0);
+    WhenWindow<CComboDlg>([](CComboDlg* choice) {
+        WhenWindow<CLevelConditionDlg>([](CLevelConditionDlg* level) {
+            level->m_value->setText(QStringLiteral("9"));
+            level->m_cancel->click();
+        });
+        choice->m_combo->setCurrentIndex(1);
+        choice->accept();
+    });
+    editor.m_add->click();
+    EXPECT_EQ(editor.RowCount(), 2);
+    EXPECT_EQ(editor.WorkingRule().m_conditions.size(), 2u);
+    EXPECT_EQ(editor.ItemText(1), QStringLiteral("等级 <= 3"));
+    EXPECT_EQ(editor.WorkingRule().m_trigCount, 12);
+}
+
+// A condition of a type no editor is registered for (a plug-in's that is
+// gone) stays as it is: "修改" opens nothing, the rule keeps it.
+TEST_F(RulesPageTest, ConditionWithoutEditorIsKeptAsItIs)
+{
+    CIllegalRule rule = TwoRules()[1];
+    rule.m_conditions.push_back(std::make_shared<CDefaultConditionParam>(QStringLiteral("插件条件"), nullptr));
+    CInputIllegalRuleDlg editor(rule);
+    EXPECT_EQ(editor.ItemText(1), QStringLiteral("未知条件：插件条件"));
+    editor.SelectRow(1);
+    EXPECT_FALSE(editor.SetItem(1));
+    // Any window opened is closed again, and counted.
+    bool opened = false;
+    QTimer::singleShot(0, [&opened] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = true;
+            modal->close();
+        }
+    });
+    editor.m_modify->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(editor.ItemText(1), QStringLiteral("未知条件：插件条件"));
+    editor.m_ok->click();
+    ASSERT_EQ(rule.m_conditions.size(), 2u);
+    EXPECT_EQ(rule.m_conditions[1]->m_conditionName, QStringLiteral("插件条件"));
+}
+
+// The trusted rules page: names only, edited without "操作前确认", and
+// not reported as changes that need the reply history cleared.
+TEST_F(RulesPageTest, TrustedRulesPageEditsPlainRules)
+{
+    CRulesPage<CRule> page;
+    int changes = 0;
+    page.m_rulesChanged = [&changes] { ++changes; };
+    CRule rule;
+    rule.m_name = QStringLiteral("吧务");
+    rule.m_conditions = {Keyword(QStringLiteral("吧主"), false, CKeywordParam::AUTHOR)};
+    page.ShowRules({rule});
+    EXPECT_EQ(page.m_list->columnCount(), 1);
+    page.SelectRow(0);
+    WhenWindow<CInputRuleDlg<CRule>>([](CInputRuleDlg<CRule>* editor) {
+        EXPECT_EQ(editor->findChild<QCheckBox*>(), nullptr);
+        editor->m_name->setText(QStringLiteral("吧务团队"));
+        editor->m_ok->click();
+    });
+    page.m_modify->click();
+    EXPECT_EQ(page.ItemText(0), QStringLiteral("吧务团队"));
+    std::vector<CRule> applied;
+    page.ApplyRules(applied);
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0].m_name, QStringLiteral("吧务团队"));
+    EXPECT_EQ(KeywordOf(applied[0], 0), QStringLiteral("吧主"));
+    EXPECT_EQ(changes, 0);
 }
 
 TEST_F(RulesPageTest, RuleListRoundTripsThroughXmlAndTextKeepsNames)
