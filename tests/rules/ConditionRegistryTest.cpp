@@ -57,4 +57,18 @@ TEST_F(ConditionRegistryTest, PluginRegistrationRefusedForUnknownOrTakenNames)
     EXPECT_EQ(calls, 0);
 }
 
+// A plug-in that brings a condition type of its own registers its editor
+// once; the rule editor then offers the type after the built-in ones.
+TEST_F(ConditionRegistryTest, PluginTypeKnownToTheCoreGetsItsEditorOnce)
+{
+    static CCondition pluginType(QStringLiteral("插件的条件"));
+    static const bool known = CCondition::AddCondition(pluginType);
+    ASSERT_TRUE(known);
+    const CConditionGUIManager::Editor editor = [](CConditionParam* param) { return param; };
+    EXPECT_TRUE(AddConditionGUI(QStringLiteral("插件的条件"), editor));
+    EXPECT_FALSE(AddConditionGUI(QStringLiteral("插件的条件"), editor));
+    ASSERT_EQ(CConditionGUIManager::GetInstance().Names().size(), 6u);
+    EXPECT_EQ(CConditionGUIManager::GetInstance().Names().back(), QStringLiteral("插件的条件"));
+}
+
 }  // namespace
