@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -250,6 +251,25 @@ TEST_F(ImageConditionDlgTest, TestMatchSaysWhatTheComparisonFound)
         EXPECT_TRUE(param.m_imagePath.isEmpty());
         EXPECT_TRUE(param.m_image.empty());
     }
+}
+
+// "浏览" offers pictures first and puts the chosen file into its own box.
+TEST_F(ImageConditionDlgTest, BrowseFillsThePathItBelongsTo)
+{
+    const QString reference = Picture(QStringLiteral("ref.png"), 120, 90);
+    CImageParam param;
+    CImageConditionDlg dialog(param);
+    for (QPushButton* browse : {dialog.m_browseTest, dialog.m_browse}) {
+        WhenWindow<QFileDialog>([&reference](QFileDialog* chooser) {
+            EXPECT_EQ(chooser->nameFilters().front(), QStringLiteral("图片文件 (*.jpg *.png *.bmp *.gif)"));
+            EXPECT_EQ(chooser->defaultSuffix(), QStringLiteral("jpg"));
+            chooser->selectFile(reference);
+            QMetaObject::invokeMethod(chooser, "accept");
+        });
+        browse->click();
+    }
+    EXPECT_EQ(dialog.m_imagePath->text(), reference);
+    EXPECT_EQ(dialog.m_testImage->text(), reference);
 }
 
 TEST_F(ImageConditionDlgTest, ConfirmWritesTheControlsAndLoadsThePicture)
