@@ -169,7 +169,7 @@ std::vector<Command> ParseCommands()
           {{QStringLiteral("plan"), QStringLiteral("P"), QStringLiteral("the plan (default: the account's plan)")},
            {QStringLiteral("kind"), QStringLiteral("KIND"), QStringLiteral("what FILE is (default: told from its text)")},
            TID_OPTION, PAGE_OPTION, POSTS_OPTION,
-           {QStringLiteral("all"), QString(), QStringLiteral("list the legal items too")},
+           {QStringLiteral("all"), QString(), QStringLiteral("FILE: list the legal items too")},
            {QStringLiteral("forum"), QStringLiteral("NAME"), QStringLiteral("read the forum instead of FILE")},
            {QStringLiteral("pages"), QStringLiteral("N"), QStringLiteral("--forum: pages of the thread list to read (default 1)")}},
           0, 1},
