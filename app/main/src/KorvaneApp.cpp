@@ -15,6 +15,8 @@
 #include <gui/CrashHandler.h>
 #include <gui/QtHooks.h>
 
+#include <rules/ConditionEditors.h>
+
 #include <helper/PlatformHooks.h>
 
 #include <QByteArray>
@@ -57,7 +59,8 @@ void PrepareDesktopStartup()
 {
     PrepareStartup();
     CKVNListeners::GetInstance();
-    // The condition editor registry and the plug-in manager join here.
+    RegisterConditionEditors();
+    // The plug-in manager joins here.
 }
 
 void InstallLookAndLanguage()
@@ -127,6 +130,7 @@ int CKorvaneApp::ExitInstance()
 {
     // Rules may hold code of plug-ins, which must be gone before those unload.
     ReleasePlanRules();
+    CConditionGUIManager::GetInstance().Clear();
     return m_exitCode;
 }
 
