@@ -126,13 +126,9 @@ int TestRules(const ParsedCommand& command, CConsole& console)
     const AnswerContext context = ContextOf(command);
     if (const int opened = OpenDataFolder(command, console, FolderUse::READ, false); opened != EXIT_OK)
         return opened;
-    const QString planName = command.Value(QStringLiteral("plan"), CurrentPlanName());
-    if (const int loaded = LoadPlanFile(planName, g_plan, console); loaded != EXIT_OK)
+    if (const int loaded = LoadPlanToJudgeWith(command.Value(QStringLiteral("plan"), CurrentPlanName()), console);
+        loaded != EXIT_OK)
         return loaded;
-    if (g_plan.m_illegalRules->empty())
-        console.Warning(QStringLiteral("the plan \"") + planName + QStringLiteral("\" has no illegal rules: nothing can match"));
-    // Judged as a scan would judge, without them.
-    ReportSwitchedOffRules(g_plan, Severity::WARNING, console);
 
     AnswerItems items;
     if (const int read = ReadItems(context, command.Value(QStringLiteral("kind")), path, console, items);

@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "ExitCodes.h"
 
+#include <base/AppObjects.h>
 #include <base/Plan.h>
 #include <base/PlanFiles.h>
 
@@ -43,4 +44,15 @@ size_t ReportSwitchedOffRules(const CKVNCoreConfig& plan, Severity severity, CCo
                                   console) +
            ReportSwitchedOffRules(plan.m_trustedRules.m_name, SwitchedOffRules(*plan.m_trustedRules), severity,
                                   console);
+}
+
+int LoadPlanToJudgeWith(const QString& name, CConsole& console)
+{
+    if (const int loaded = LoadPlanFile(name, g_plan, console); loaded != EXIT_OK)
+        return loaded;
+    if (g_plan.m_illegalRules->empty())
+        console.Warning(QStringLiteral("the plan \"") + name + QStringLiteral("\" has no illegal rules: nothing can match"));
+    // Judged as a scan would judge, without them.
+    ReportSwitchedOffRules(g_plan, Severity::WARNING, console);
+    return EXIT_OK;
 }

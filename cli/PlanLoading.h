@@ -15,6 +15,9 @@ class CPlan;
 
 // EXIT_OK, or EXIT_PLAN after the error was shown (no such plan, not readable).
 int LoadPlanFile(const QString& name, CPlan& plan, CConsole& console);
+// The plan whose rules a test judges with, into g_plan: LoadPlanFile, then a
+// warning when it has no illegal rules and one for each rule switched off.
+int LoadPlanToJudgeWith(const QString& name, CConsole& console);
 
 // Names each rule of the list that a pattern that does not compile switched
 // off, as errors (the plan must be corrected before it is taken) or as

@@ -34,11 +34,9 @@ int TestRulesOnForum(const ParsedCommand& command, CConsole& console)
     }
     if (const int opened = OpenDataFolder(command, console, FolderUse::READ, true); opened != EXIT_OK)
         return opened;
-    const QString planName = command.Value(QStringLiteral("plan"), CurrentPlanName());
-    if (const int loaded = LoadPlanFile(planName, g_plan, console); loaded != EXIT_OK)
+    if (const int loaded = LoadPlanToJudgeWith(command.Value(QStringLiteral("plan"), CurrentPlanName()), console);
+        loaded != EXIT_OK)
         return loaded;
-    if (g_plan.m_illegalRules->empty())
-        console.Warning(QStringLiteral("the plan \"") + planName + QStringLiteral("\" has no illegal rules: nothing can match"));
     // The reader the plan scans with.
     TiebaClawerProxy::GetInstance().m_interface =
         *g_plan.m_clawerInterface != 0 ? TiebaClawerProxy::CLIENT_INTERFACE : TiebaClawerProxy::WEB_INTERFACE;
