@@ -1,5 +1,7 @@
 #include <core/ImageCache.h>
 
+#include <core/ImageDownloadWatch.h>
+
 #include <helper/FileHelper.h>
 #include <helper/HTTPHelper.h>
 #include <helper/ImageHelper.h>
@@ -67,8 +69,12 @@ bool CImageCache::GetImage(const QString& url, cv::Mat& img)
     QByteArray bytes;
     // A connection that fails answers REQUEST_OK with no body; caching that
     // would hide the picture until the next cleaning.
-    if (HTTPGetRaw(url, &bytes) != REQUEST_OK || bytes.isEmpty())
+    const HTTPRequestResult result = HTTPGetRaw(url, &bytes);
+    if (result != REQUEST_OK || bytes.isEmpty()) {
+        CImageDownloadWatch::Report(result == REQUEST_TIMEOUT ? CImageDownloadWatch::DOWNLOAD_TIMED_OUT
+                                                              : CImageDownloadWatch::DOWNLOAD_FAILED);
         return false;
+    }
     Store(path, bytes);
     return Decode(bytes, img);
 }

@@ -188,7 +188,9 @@ public:
         if (!CServiceSettings::GetInstance().LoadFromString(service.data(), service.size()))
             throw std::runtime_error("the simulator's service settings do not load");
         cookie = Q(sim.Account(forumsim::Role::Chief).Cookie());
-        forum = std::make_unique<CTiebaOperate>(cookie, banDuration, banReason);
+        // Bound to the plan's ban options, as the application binds its forum context.
+        *config.m_banReason = QStringLiteral("广告");
+        forum = std::make_unique<CTiebaOperate>(cookie, config.m_banDuration.m_value, config.m_banReason.m_value);
         if (forum->SetTieba(Q(sim.Forum().name)) != CTiebaOperate::FORUM_SET)
             throw std::runtime_error("the simulated forum cannot be set");
 
@@ -254,8 +256,6 @@ public:
     CUserCache cache;
     RecordingLog log;
     QString cookie;
-    int banDuration = 1;
-    QString banReason = QStringLiteral("广告");
     std::unique_ptr<CTiebaOperate> forum;
 };
 
