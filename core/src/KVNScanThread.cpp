@@ -138,9 +138,11 @@ IllegalVerdict CKVNScan::JudgeWatched(const ThreadInfo& thread, const TBObject& 
 {
     const CImageDownloadWatch pictures;
     IllegalVerdict verdict = check();
-    if (pictures.Worst() == CImageDownloadWatch::NOTHING_MISSED || m_stopFlag)
+    if (pictures.Worst() == CImageDownloadWatch::NOTHING_MISSED)
         return verdict;
     complete = false;
+    if (m_stopFlag)
+        return verdict;
     CoreLog(ThreadLinkHtml(thread.tid, thread.title) + ItemTailHtml(item) + QStringLiteral(" <font color=red>获取图片失败")
             + (pictures.Worst() == CImageDownloadWatch::DOWNLOAD_TIMED_OUT ? QStringLiteral("(超时)") : QString())
             + QStringLiteral("，暂时跳过</font>"));

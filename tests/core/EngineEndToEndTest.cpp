@@ -400,14 +400,7 @@ TEST_F(EngineEndToEndTest, StopDuringASlowPassAbortsTheRequestsInFlightAndStarts
     scan->StopScan();
     ASSERT_TRUE(WaitUntil([&] { return !scan->IsScanning(); }, 20s));
 
-    // The simulator numbers requests as they arrive: one made now is later
-    // than anything the scan started before it ended.
-    HTTPGet(Q(world.sim.BaseUrl()) + QStringLiteral("/"));
-    const std::vector<forumsim::JournalEntry> probe = world.Requests("web.home");
-    ASSERT_EQ(probe.size(), 1u);
-    for (const forumsim::JournalEntry& entry : world.sim.Journal())
-        EXPECT_FALSE(entry.seq > probe.front().seq && entry.endpoint.rfind("web.", 0) == 0)
-            << entry.endpoint << " " << entry.path << " after the stop";
+    ExpectNoRequestAfterNow(world, "web.");
     // Far from the whole list: the workers stopped between threads.
     EXPECT_LT(world.Requests("web.post").size(), 40u);
     // A read the stop cut off is no failure of the service.

@@ -492,18 +492,13 @@ TEST_F(OperateEngineTest, AStopCutsTheOperationUnderWayShortAndDropsTheRest)
     world.Post(tid, "出售账号", "号贩子");
     world.Post(tid, "出售账号", "号贩子");
     // The ban, the first of the three steps, never gets an answer.
-    SetHTTPTimeLimit(10 * 60 * 1000);
-    forumsim::FaultSettings faults;
-    faults.noAnswerShare = 1;
-    faults.holdMs = 10 * 60 * 1000;
-    faults.endpoints = {"mod.ban"};
-    world.sim.SetFaults(faults);
+    HoldAnswersUntilStopped(world, {"mod.ban"});
     for (int i = 1; i <= 2; ++i)
         engine->AddOperation(Op(PostItem(world.sim.Posts(tid)[i]), QStringLiteral("闲聊")));
-    ASSERT_TRUE(WaitUntil([&] { return !world.Requests("mod.ban").empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Held(world, "mod.ban"); }));
 
     engine->StopOperations();
-    // Without the stop reaching the request, this waits for its ten minutes.
+    // Without the stop reaching the request, this waits for its hour.
     ASSERT_TRUE(engine->WaitUntilIdle(PATIENCE));
     EXPECT_EQ(ModerationRequests(), 1u);
     // The ban cut off is told like any that got no answer, with its retry link.

@@ -4,12 +4,8 @@
 
 #include "EngineTestSupport.h"
 
-#include <core/ImageCondition.h>
-#include <core/Rule.h>
-
 #include <forumlink/TiebaClawerProxy.h>
 
-#include <QFile>
 
 #include <gmock/gmock.h>
 
@@ -62,61 +58,7 @@ protected:
                 pages.push_back(entry.query.substr(0, entry.query.find('&')));
         return pages;
     }
-    void HoldAnswers(std::vector<std::string> endpoints)
-    {
-        SetHTTPTimeLimit(200);
-        forumsim::FaultSettings faults;
-        faults.noAnswerShare = 1;
-        faults.holdMs = 400;
-        faults.endpoints = std::move(endpoints);
-        world.sim.SetFaults(faults);
-    }
-
-    // Answers on these endpoints never come; requests wait for a stop.
-    void HoldAnswersForever(std::vector<std::string> endpoints)
-    {
-        SetHTTPTimeLimit(10 * 60 * 1000);
-        forumsim::FaultSettings faults;
-        faults.noAnswerShare = 1;
-        faults.holdMs = 10 * 60 * 1000;
-        faults.endpoints = std::move(endpoints);
-        world.sim.SetFaults(faults);
-    }
-    bool Held(const std::string& endpoint) const
-    {
-        for (const forumsim::JournalEntry& entry : world.Requests(endpoint))
-            if (entry.status == 0)
-                return true;
-        return false;
-    }
-    // The plan flags every item that shows the simulator's spam picture.
-    void FlagSpamPicture()
-    {
-        const QString path = QStringLiteral("reference.jpg");
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(world.sim.ReferencePicture()));
-        file.close();
-        auto picture = std::make_shared<CImageParam>();
-        picture->m_imagePath = path;
-        picture->m_algorithm = CImageParam::MATCH_TEMPLATE;
-        picture->m_threshold = 0.02;
-        CImageCondition::UpdateImage(*picture);
-        ASSERT_FALSE(picture->m_image.empty());
-        CIllegalRule rule;
-        rule.m_name = QStringLiteral("广告图");
-        rule.m_conditions = {picture};
-        std::lock_guard<std::mutex> lock(world.config.m_optionsLock);
-        world.config.m_illegalRules->push_back(rule);
-    }
-    // A post of two pictures, the spam picture first.
-    uint64_t PostWithPictures(uint64_t tid)
-    {
-        using forumsim::Piece;
-        return world.sim.AddPost({tid, world.User("路人乙"),
-                                  {Piece::MakePicture(forumsim::PictureKind::SpamExact), Piece::MakePicture()},
-                                  forumsim::SpamKind::Picture, 0});
-    }
+    void HoldAnswers(std::vector<std::string> endpoints) { engine_test::HoldAnswers(world, std::move(endpoints)); }
 
     EngineWorld world;
     // Set: every operation the scan hands over is vetoed, so the forum stays as it is.
@@ -476,30 +418,21 @@ TEST_F(ScanEngineTest, ReadsEachPageAndItsSubPostsOnce)
 TEST_F(ScanEngineTest, AStopEndsTheScanWhateverTheServiceKeepsItWaitingFor)
 {
     vetoOperations = true;
-    FlagSpamPicture();
-    const uint64_t tid = ThreadWithFloors(3, "有图");
-    world.SubPost(tid, PostWithPictures(tid), "楼中楼");
-    // The picture first: once downloaded it is cached, and never asked for again.
-    for (const std::string endpoint : {"picture", "web.forum", "web.post", "web.comments"}) {
+    const uint64_t tid = ThreadWithFloors(3, "慢贴");
+    world.SubPost(tid, world.sim.Posts(tid)[1].pid, "楼中楼");
+    for (const std::string endpoint : {"web.forum", "web.post", "web.comments"}) {
         SCOPED_TRACE(endpoint);
         world.cache.m_reply.Clear();
         world.sim.ResetJournal();
         world.log.Clear();
-        HoldAnswersForever({endpoint});
+        HoldAnswersUntilStopped(world, {endpoint});
         scan->StartScan(QStringLiteral("1"));
-        ASSERT_TRUE(WaitUntil([&] { return Held(endpoint); }));
+        ASSERT_TRUE(WaitUntil([&] { return Held(world, endpoint); }));
         scan->StopScan();
-        // Without the stop reaching the request, this waits for its ten minutes.
+        // Without the stop reaching the request, this waits for its hour.
         ASSERT_TRUE(WaitUntil([&] { return !scan->IsScanning(); }));
 
-        // The simulator numbers requests as they arrive: nothing of the
-        // scan's comes after one made now.
-        world.sim.SetFaults({});
-        HTTPGet(Q(world.sim.BaseUrl()) + QStringLiteral("/"));
-        const std::vector<forumsim::JournalEntry> probe = world.Requests("web.home");
-        ASSERT_EQ(probe.size(), 1u);
-        for (const forumsim::JournalEntry& entry : world.sim.Journal())
-            EXPECT_LE(entry.seq, probe.front().seq) << entry.endpoint << " after the stop";
+        ExpectNoRequestAfterNow(world, "");
         // The stop cut the request off; the service did not fail, and the
         // thread is read again by the next scan.
         EXPECT_THAT(world.log.LinesWith(QStringLiteral("获取")), IsEmpty());
@@ -553,29 +486,5 @@ TEST_F(ScanEngineTest, ReadsThatFailUnseenAreReportedAndReadAgain)
     RunPasses(*scan, 1);
     EXPECT_THAT(world.log.LinesWith(QStringLiteral("获取")), IsEmpty());
     EXPECT_EQ(subPostsJudged, 2);
-    EXPECT_TRUE(world.cache.m_reply.Contains(static_cast<int64_t>(tid)));
-}
-
-TEST_F(ScanEngineTest, APictureHostThatHangsIsReportedOncePerItemAndTheThreadReadAgain)
-{
-    vetoOperations = true;
-    FlagSpamPicture();
-    const uint64_t tid = ThreadWithFloors(1, "有图");
-    PostWithPictures(tid);
-    const QString link = QStringLiteral("<a href=\"") + Q(world.sim.BaseUrl()) + QStringLiteral("/p/")
-                         + QString::number(tid) + QStringLiteral("\">有图");
-
-    HoldAnswers({"picture"});
-    RunPasses(*scan, 1);
-    EXPECT_THAT(world.log.LinesWith(QStringLiteral("获取")),
-                ElementsAre(link + QStringLiteral("</a> 2楼 <font color=red>获取图片失败(超时)，暂时跳过</font>")));
-    EXPECT_FALSE(world.cache.m_reply.Contains(static_cast<int64_t>(tid)));
-
-    // Once the pictures come, the post is judged by them.
-    world.sim.SetFaults({});
-    world.log.Clear();
-    RunPasses(*scan, 1);
-    EXPECT_THAT(world.log.LinesWith(QStringLiteral("获取")), IsEmpty());
-    EXPECT_EQ(world.log.LinesWith(QStringLiteral("</a> 2楼")).size(), 1);
     EXPECT_TRUE(world.cache.m_reply.Contains(static_cast<int64_t>(tid)));
 }

@@ -91,9 +91,9 @@ private:
     void JudgePost(const ThreadInfo& thread, const PostInfo& post, ThreadWalk& walk);
     void JudgeLzl(const ThreadInfo& thread, const LzlInfo& lzl, ThreadWalk& walk);
     // Runs check (one check event for item) watching the pictures it
-    // downloads. A picture that did not come is logged with the item, once
-    // however many it shows, and clears complete (unless the scan stopped,
-    // which is what cut the download short).
+    // downloads. A picture that did not come clears complete and is logged
+    // with the item, once however many it shows (not when the scan stopped:
+    // the stop cut the download short).
     IllegalVerdict JudgeWatched(const ThreadInfo& thread, const TBObject& item,
                                 const std::function<IllegalVerdict()>& check, bool& complete) const;
     // Queues a flagged item of thread for confirmation and logs it.
