@@ -48,7 +48,9 @@ QString CKVNOperate::BanPostId(const TBObject& object) const
     std::vector<LzlInfo> lzls;
     const auto result = TiebaClawerProxy::GetInstance().GetPosts(g_pTiebaOperate->GetForumID(), object.tid,
                                                                  QStringLiteral("1"), posts, lzls);
-    return result == TiebaClawer::POSTS_OK && !posts.empty() ? posts.front().pid : QString();
+    // The posts are all a ban needs; whether their sub-posts came is no matter.
+    const bool read = result == TiebaClawer::POSTS_OK || result == TiebaClawer::POSTS_LZL_TIMEOUT;
+    return read && !posts.empty() ? posts.front().pid : QString();
 }
 
 void CKVNOperate::Ban(const Operation& op, const CoreOptionValues& options)

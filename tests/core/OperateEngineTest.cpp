@@ -320,6 +320,16 @@ TEST_F(OperateEngineTest, ABanNamesAPostOrGoesThroughTheClient)
               std::string::npos);
     EXPECT_EQ(world.Requests("web.post").size(), 1u);
 
+    // Sub-posts that do not come take nothing from the post id.
+    const uint64_t slow = world.Thread("刷单返利", "正文", "丁");
+    world.sim.ResetJournal();
+    HoldAnswers(world, {"web.comments"});
+    Run(Op(ThreadItem(world, slow), QStringLiteral("刷单返利")));
+    world.sim.SetFaults({});
+    ASSERT_EQ(world.Requests("mod.ban").size(), 1u);
+    EXPECT_NE(world.Requests("mod.ban").front().body.find("pid%5B%5D=" + std::to_string(world.Opening(slow).pid)),
+              std::string::npos);
+
     // Without a readable page there is no post id: reported, then the client bans.
     auto item = ThreadItem(world, gone);
     ASSERT_EQ(world.forum->DeleteThread(QString::number(gone)), QStringLiteral("0"));
