@@ -66,13 +66,15 @@ bool CImageCache::GetImage(const QString& url, cv::Mat& img)
     if (cached.open(QIODevice::ReadOnly))
         return Decode(cached.readAll(), img);
 
+    if (CImageDownloadWatch::MissedBefore(url))
+        return false;
     QByteArray bytes;
     // A connection that fails answers REQUEST_OK with no body; caching that
     // would hide the picture until the next cleaning.
     const HTTPRequestResult result = HTTPGetRaw(url, &bytes);
     if (result != REQUEST_OK || bytes.isEmpty()) {
-        CImageDownloadWatch::Report(result == REQUEST_TIMEOUT ? CImageDownloadWatch::DOWNLOAD_TIMED_OUT
-                                                              : CImageDownloadWatch::DOWNLOAD_FAILED);
+        CImageDownloadWatch::Report(url, result == REQUEST_TIMEOUT ? CImageDownloadWatch::DOWNLOAD_TIMED_OUT
+                                                                   : CImageDownloadWatch::DOWNLOAD_FAILED);
         return false;
     }
     Store(path, bytes);

@@ -4,6 +4,7 @@
 
 #include <core/CoreEvents.h>
 #include <core/CoreGlobals.h>
+#include <core/ImageDownloadWatch.h>
 #include <core/KVNCoreConfig.h>
 #include <core/KVNOperate.h>
 #include <core/UserCache.h>
@@ -72,6 +73,9 @@ void CKVNScan::ScanThreadPosts(const ThreadInfo& thread, int worker)
     if (!result)
         return;
 
+    // A picture that failed for one item of the thread is not waited for
+    // again for the next that shows it.
+    const CImageDownloadWatch threadPictures;
     // The first read gives the page count too. Its posts and sub-posts are
     // judged as read: parsing page 1 again from its source would fetch its
     // sub-posts a second time and find the same items.

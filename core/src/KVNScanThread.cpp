@@ -96,6 +96,9 @@ bool CKVNScan::ScanOnce(const QString& pn)
 
 void CKVNScan::ScanThreadStage()
 {
+    // A picture that failed for one thread of the list is not waited for
+    // again for the next that shows it.
+    const CImageDownloadWatch listPictures;
     for (const ThreadInfo& thread : m_threads) {
         // A stop ends the stage; the pass still runs to its end.
         if (m_stopFlag)

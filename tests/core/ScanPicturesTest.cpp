@@ -12,6 +12,9 @@
 
 #include <QFile>
 
+#include <set>
+#include <string>
+
 using namespace engine_test;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -22,12 +25,9 @@ class ScanPicturesTest : public ::testing::Test {
 protected:
     ScanPicturesTest()
     {
-        FlagSpamPicture();
+        FlagSpamPicture(QStringLiteral("广告图"));
         tid = world.Thread("有图", "一楼");
-        using forumsim::Piece;
-        world.sim.AddPost({tid, world.User("路人乙"),
-                           {Piece::MakePicture(forumsim::PictureKind::SpamExact), Piece::MakePicture()},
-                           forumsim::SpamKind::Picture, 0});
+        PostWithPictures();
     }
     ~ScanPicturesTest() override
     {
@@ -35,8 +35,16 @@ protected:
         EXPECT_TRUE(CKVNOperate::GetInstance().WaitUntilIdle(PATIENCE));
     }
 
+    // A post of two pictures, the spam picture first.
+    void PostWithPictures()
+    {
+        using forumsim::Piece;
+        world.sim.AddPost({tid, world.User("路人乙"),
+                           {Piece::MakePicture(forumsim::PictureKind::SpamExact), Piece::MakePicture()},
+                           forumsim::SpamKind::Picture, 0});
+    }
     // The plan flags every item that shows the simulator's spam picture.
-    void FlagSpamPicture()
+    void FlagSpamPicture(const QString& name)
     {
         const QString path = QStringLiteral("reference.jpg");
         QFile file(path);
@@ -50,7 +58,7 @@ protected:
         CImageCondition::UpdateImage(*picture);
         ASSERT_FALSE(picture->m_image.empty());
         CIllegalRule rule;
-        rule.m_name = QStringLiteral("广告图");
+        rule.m_name = name;
         rule.m_conditions = {picture};
         std::lock_guard<std::mutex> lock(world.config.m_optionsLock);
         world.config.m_illegalRules->push_back(rule);
@@ -86,6 +94,30 @@ TEST_F(ScanPicturesTest, AHangingPictureHostIsReportedOncePerItemAndTheThreadRea
     RunPasses(*scan, 1);
     EXPECT_THAT(world.log.LinesWith(QStringLiteral("获取")), IsEmpty());
     EXPECT_EQ(world.log.LinesWith(QStringLiteral("</a> 2楼")).size(), 1);
+    EXPECT_TRUE(Remembered());
+}
+
+TEST_F(ScanPicturesTest, APictureThatDidNotComeIsNotWaitedForAgainInTheSamePass)
+{
+    // Two rules that look at every picture, and a second post: four
+    // pictures, each waited for once, and one line per post.
+    FlagSpamPicture(QStringLiteral("广告图二"));
+    PostWithPictures();
+    HoldAnswers(world, {"picture"});
+    RunPasses(*scan, 1);
+    std::set<std::string> asked;
+    for (const forumsim::JournalEntry& entry : world.Requests("picture"))
+        EXPECT_TRUE(asked.insert(entry.path).second) << entry.path << " asked for again";
+    EXPECT_EQ(asked.size(), 4u);
+    EXPECT_THAT(world.log.LinesWith(QStringLiteral("获取")),
+                ElementsAre(Link() + QStringLiteral("</a> 2楼 <font color=red>获取图片失败(超时)，暂时跳过</font>"),
+                            Link() + QStringLiteral("</a> 3楼 <font color=red>获取图片失败(超时)，暂时跳过</font>")));
+
+    // The next pass asks again, and judges by what comes.
+    world.sim.SetFaults({});
+    world.log.Clear();
+    RunPasses(*scan, 1);
+    EXPECT_EQ(world.log.LinesWith(QStringLiteral("广告图")).size(), 2);
     EXPECT_TRUE(Remembered());
 }
 

@@ -4,9 +4,17 @@
 // listeners; a picture that does not come leaves the item judged without
 // it. The scan judges each item inside a watch, so that such an item is
 // reported and its thread read again, instead of passing for a clean one.
+// A picture that failed under a watch is not asked for again while that
+// watch lives: every image rule of the plan, and every item of a thread that
+// shows the same picture (the author's portrait), would otherwise wait out
+// the time limit on it once more.
 //
 // The watch in force is kept per thread: the listeners' calls have fixed
 // forms that no report could travel through.
+
+#include <QString>
+
+#include <map>
 
 class CImageDownloadWatch {
 public:
@@ -23,13 +31,19 @@ public:
     CImageDownloadWatch(const CImageDownloadWatch&) = delete;
     CImageDownloadWatch& operator=(const CImageDownloadWatch&) = delete;
 
-    // The worst that happened to a download so far.
+    // The worst that happened to a download under this watch so far.
     Missed Worst() const { return m_worst; }
 
-    // For the picture cache: a download on the calling thread brought no picture.
-    static void Report(Missed missed);
+    // For the picture cache. True when url already failed under the watches
+    // of the calling thread: it counts as missed again, without a download.
+    static bool MissedBefore(const QString& url);
+    // A download of url on the calling thread brought no picture.
+    static void Report(const QString& url, Missed missed);
 
 private:
+    void Note(const QString& url, Missed missed);
+
     CImageDownloadWatch* m_outer;
     Missed m_worst = NOTHING_MISSED;
+    std::map<QString, Missed> m_missed;
 };
