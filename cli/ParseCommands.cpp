@@ -124,6 +124,8 @@ int TestRules(const ParsedCommand& command, CConsole& console)
         return loaded;
     if (g_plan.m_illegalRules->empty())
         console.Warning(QStringLiteral("the plan \"") + planName + QStringLiteral("\" has no illegal rules: nothing can match"));
+    // Judged as a scan would judge, without them.
+    ReportSwitchedOffRules(g_plan, Severity::WARNING, console);
 
     AnswerItems items;
     if (const int read = ReadItems(context, command.Value(QStringLiteral("kind")), path, console, items);

@@ -321,6 +321,12 @@ private:
                 exclude(i, Exclusion{});
                 break;
             }
+            if (!keyword.m_keyword.IsValid()) {
+                // A pattern that did not compile switches the rule off: the
+                // condition fails without writing, whatever its mode.
+                exclude(i, Exclusion{});
+                break;
+            }
             if (keyword.m_keyword.isRegex) {
                 // Searching, a pattern writes where it matched; negated or
                 // whole, it may report a failed match to the user, so it is

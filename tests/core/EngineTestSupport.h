@@ -5,6 +5,7 @@
 // way to wait until the operation engine has done everything queued so far.
 
 #include "../support/QtPrinters.h"
+#include "../support/RecordingLog.h"
 
 #include "../support/ScopedWorkingFolder.h"
 
@@ -59,31 +60,6 @@ inline std::string S(const QString& text)
 {
     return text.toStdString();
 }
-
-// The log view as the engines see it: every line, in order.
-class RecordingLog : public ILog {
-public:
-    void Log(const QString& html) override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_lines << html;
-    }
-    QStringList Lines() const
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_lines;
-    }
-    QStringList LinesWith(const QString& fragment) const { return Lines().filter(fragment); }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_lines.clear();
-    }
-
-private:
-    mutable std::mutex m_lock;
-    QStringList m_lines;
-};
 
 // A listener that is removed when the test leaves its scope.
 class Listening {

@@ -15,6 +15,7 @@
 
 #include <QRegularExpression>
 
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -183,7 +184,11 @@ public:
     // quantified: what the prefilter reads a required text from.
     QString Pattern()
     {
-        static const char16_t* const others[] = {u".", u"[广告a]", u"(微|信)", u"\\s", u"^", u"$", u"\\d", u"|"};
+        // With the rules' own escapes, and pieces that leave a pattern that
+        // does not compile (its rule is switched off).
+        static const char16_t* const others[] = {u".",     u"[广告a]", u"(微|信)", u"\\s", u"^",
+                                                 u"$",     u"\\d",    u"|",       u"\\u5e7f", u"[\\u4e00-\\u9fa5]",
+                                                 u"\\x4B", u"[^]",    u"(",       u"\\uD83D"};
         static const char16_t* const quantifiers[] = {u"", u"", u"", u"?", u"*", u"+", u"{2}", u"{0,2}", u"+?"};
         QString pattern;
         for (int i = 1 + Below(4); i > 0; --i) {
@@ -192,7 +197,7 @@ public:
                 const bool raw = piece.front().isSurrogate() || piece.front() == QChar(QChar::ReplacementCharacter);
                 pattern += raw ? piece : QRegularExpression::escape(piece);
             } else {
-                pattern += QString::fromUtf16(others[Below(8)]);
+                pattern += QString::fromUtf16(others[Below(int(std::size(others)))]);
             }
             pattern += QString::fromUtf16(quantifiers[Below(9)]);
         }
