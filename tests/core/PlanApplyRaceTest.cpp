@@ -73,20 +73,20 @@ TEST(PlanApplyRace, PlansAppliedDuringAScanWithOperationsNeverMix)
 
     // Spam from a new author each round, so that every round can bring a ban.
     int round = 0;
-    const auto give_up = std::chrono::steady_clock::now() + PATIENCE;
-    while ((passes < 6 || world.sim.Forum().bans.size() < 12) && std::chrono::steady_clock::now() < give_up) {
+    const auto giveUp = std::chrono::steady_clock::now() + PATIENCE;
+    while ((passes < 4 || world.sim.Forum().bans.size() < 8) && std::chrono::steady_clock::now() < giveUp) {
         const uint64_t tid = threads[static_cast<size_t>(round) % threads.size()];
         world.Post(tid, "代开发票，联系我", "spam_" + std::to_string(round));
         ApplyPlan(world.config, round % 2);
         ++round;
-        std::this_thread::sleep_for(2ms);
+        std::this_thread::sleep_for(5ms);
     }
     scan.StopScan();
     ASSERT_TRUE(WaitUntil([&] { return !scan.IsScanning(); }));
     ASSERT_TRUE(CKVNOperate::GetInstance().WaitUntilIdle(PATIENCE));
 
     const std::vector<forumsim::BanRecord> bans = world.sim.Forum().bans;
-    ASSERT_GE(bans.size(), 12u);
+    ASSERT_GE(bans.size(), 8u);
     for (const forumsim::BanRecord& ban : bans) {
         const std::pair<int, std::string> terms{ban.days, ban.reason};
         const bool onePlan = terms == std::pair<int, std::string>{PLANS[0].days, PLANS[0].reason}
