@@ -108,16 +108,17 @@ DryRunResult CRuleDryRun::Run(TiebaClawer& reader, const QString& forumName, con
             std::vector<PostInfo> posts;
             std::vector<LzlInfo> lzls;
             AdditionalThreadInfo addition;
-            bool read = reader.GetPosts(threadFid, thread.tid, QStringLiteral("1"), posts, lzls, &addition) ==
-                        TiebaClawer::POSTS_OK;
+            // Posts whose sub-posts did not come are judged all the same.
+            bool read =
+                TiebaClawer::PostsRead(reader.GetPosts(threadFid, thread.tid, QStringLiteral("1"), posts, lzls, &addition));
             if (read && threadFid.isEmpty() && !addition.fid.isEmpty()) {
                 // The sub-posts of a page are read by the forum's id: read
                 // them again from the page already fetched, now that it is known.
                 threadFid = addition.fid;
                 posts.clear();
                 lzls.clear();
-                read = reader.GetPosts(threadFid, thread.tid, QStringLiteral("1"), addition.pageSource, posts, lzls) ==
-                       TiebaClawer::POSTS_OK;
+                read = TiebaClawer::PostsRead(
+                    reader.GetPosts(threadFid, thread.tid, QStringLiteral("1"), addition.pageSource, posts, lzls));
             }
             if (read) {
                 for (const PostInfo& post : posts) {

@@ -97,8 +97,8 @@ QString BanPostId(const TBObject& object, const QString& forumID)
     case TBObject::THREAD_OBJECT: {
         std::vector<PostInfo> posts;
         std::vector<LzlInfo> lzls;
-        if (TiebaClawerProxy::GetInstance().GetPosts(forumID, object.tid, QStringLiteral("1"), posts, lzls) !=
-                TiebaClawer::POSTS_OK ||
+        if (!TiebaClawer::PostsRead(
+                TiebaClawerProxy::GetInstance().GetPosts(forumID, object.tid, QStringLiteral("1"), posts, lzls)) ||
             posts.empty())
             return QString();
         return posts.front().pid;

@@ -257,8 +257,9 @@ void CExplorePostPage::OnBnClickedButton1()
     auto result = std::make_shared<Result>();
     m_explorer.Request(
         [forumID = m_forumID, tid = m_tid, page, result] {
-            if (TiebaClawerProxy::GetInstance().GetPosts(forumID, tid, page, result->posts, result->lzls) !=
-                TiebaClawer::POSTS_OK) {
+            // Posts whose sub-posts did not come are shown without them.
+            if (!TiebaClawer::PostsRead(
+                    TiebaClawerProxy::GetInstance().GetPosts(forumID, tid, page, result->posts, result->lzls))) {
                 result->posts.clear();
                 result->lzls.clear();
             }

@@ -18,6 +18,8 @@ public:
         // and the page is not read completely.
         POSTS_LZL_TIMEOUT = 3,
     };
+    // Whether the page's posts were read, whatever became of its sub-posts.
+    static bool PostsRead(GetPostsResult result) { return result == POSTS_OK || result == POSTS_LZL_TIMEOUT; }
 
     // One page of the thread list; ignoreThread is "pn": threads to skip.
     virtual bool GetThreads(const QString& forumName, const QString& ignoreThread, std::vector<ThreadInfo>& threads) = 0;
