@@ -140,8 +140,7 @@ void CKVNOperate::Delete(const Operation& op)
     const int succeeded = code == SUCCESS_CODE;
     if (succeeded) {
         PlaySoundFile(QStringLiteral("删贴.wav"));
-        if (wholeThread)
-            g_pUserCache->m_deletedTID.Insert(ItemIdValue(tid));
+        RecordDeleted(object, wholeThread);
         CoreLog(QStringLiteral("<font color=red>删除 </font>") + link + tail);
         // The service refuses deletions made too close together.
         Pause(std::chrono::milliseconds(static_cast<int>(*g_pKvnCoreConfig->m_deleteInterval * 1000)));

@@ -127,7 +127,8 @@ void CKVNScan::ScanPostStage()
 void CKVNScan::QueueIllegal(const ThreadInfo& thread, std::unique_ptr<TBObject> item, const IllegalVerdict& verdict)
 {
     const QString line = ThreadLinkHtml(thread.tid, thread.title) + ItemTailHtml(*item) + verdict.message;
-    CKVNOperate::GetInstance().AddConfirm(
-        Operation(verdict.forceToConfirm, verdict.pos, verdict.length, thread.title, std::move(item)));
+    Operation op(verdict.forceToConfirm, verdict.pos, verdict.length, thread.title, std::move(item));
+    op.message = verdict.message;
+    CKVNOperate::GetInstance().AddConfirm(std::move(op));
     CoreLog(line);
 }
