@@ -23,6 +23,8 @@
 #include <memory>
 #include <thread>
 
+#include <unistd.h>
+
 using namespace dialogs_test;
 using namespace gui_test;
 using namespace std::chrono_literals;
@@ -366,4 +368,29 @@ TEST_F(ConfirmDlgPictureTest, PicturesOfTheItemOpenBesideTheDialogUntilItIsAnswe
     CConfirmDlg dialog(&plain, pacing);
     dialog.show();
     EXPECT_EQ(dialog.m_imageViewDlg, nullptr);
+}
+
+// Run in a child process of its own: the application goes in the middle.
+TEST(ConfirmDlgDeathTest, AQuestionStillOpenWhenTheApplicationGoesEndsUnanswered)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // A hang is the fault; end it as a failure.
+            alarm(30);
+            CConfirmPacing pacing({}, 0ms);
+            Operation operation(1, 0, 2, QStringLiteral("标题"), MakePost(QStringLiteral("广告内容")));
+            std::atomic<int> result{-1};
+            std::thread asker([&] { result = CConfirmDlg::Confirm(operation, pacing); });
+            if (!WaitUntil([] { return ShownConfirmDlg() != nullptr; }))
+                _exit(2);
+            // The program's own end: main's application object is destroyed
+            // with the dialog still open and the engine's thread waiting.
+            qApp->~QApplication();
+            asker.join();
+            // Later questions have no application to ask in.
+            const int later = CConfirmDlg::Confirm(operation, pacing);
+            _exit(result == CONFIRM_UNANSWERED && later == CONFIRM_UNANSWERED ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -71,8 +71,14 @@ std::vector<QString> CItemPreview::PictureUrls() const
 
 QVariant CItemPreview::loadResource(int type, const QUrl& name)
 {
-    if (type != QTextDocument::ImageResource || !IsWebUrl(name))
-        return QVariant();
+    // An empty answer rather than none: the document would read a local
+    // file itself for a resource nobody loaded.
+    if (type == QTextDocument::StyleSheetResource)
+        return QString();
+    if (type != QTextDocument::ImageResource)
+        return QByteArray();
+    if (!IsWebUrl(name))
+        return QImage();
     const QString url = name.toString();
     if (const auto found = m_pictures.find(url); found != m_pictures.end())
         return found->second;
