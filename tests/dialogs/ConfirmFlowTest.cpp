@@ -216,9 +216,12 @@ TEST_F(ConfirmFlowTest, BatchButtonsAnswerExactlyTheQuestionsTheyCount)
         engine->AddConfirm(PostOp(pids[4], rules[4]));
         (dialog->*c.button)->click();
 
+        // The answered dialog is hidden at once: whatever shows is a new one.
         std::vector<int> asked;
+        const QDeadlineTimer deadline(20000);
         while (!engine->WaitUntilIdle(0ms)) {
-            if (CConfirmDlg* next = ShownConfirmDlg(); next && next != dialog && next->m_okButton->isEnabled()) {
+            ASSERT_FALSE(deadline.hasExpired()) << "questions left unanswered";
+            if (CConfirmDlg* next = ShownConfirmDlg(); next && next->m_okButton->isEnabled()) {
                 for (int i = 0; i < 5; ++i) {
                     if (next->m_edit->toPlainText().contains(QStringLiteral("加微信%1").arg(i)))
                         asked.push_back(i);
@@ -254,16 +257,14 @@ TEST_F(ConfirmFlowTest, ADialogOpensWhereTheModeratorLeftTheLastOne)
     engine->AddConfirm(PostOp(first));
     ASSERT_TRUE(WaitUntil([] { return ShownConfirmDlg() != nullptr; }));
     CConfirmDlg* dialog = ShownConfirmDlg();
-    const QSize defaultSize = dialog->size();
-    const QRect place(QPoint(37, 41), defaultSize + QSize(120, 80));
-    dialog->resize(place.size());
-    dialog->move(place.topLeft());
+    const QRect place(QPoint(37, 41), dialog->size() + QSize(120, 80));
+    dialog->setGeometry(place);
     dialog->m_okButton->click();
 
     engine->AddConfirm(PostOp(second));
-    ASSERT_TRUE(WaitUntil([&] { return ShownConfirmDlg() != nullptr && ShownConfirmDlg() != dialog; }));
-    EXPECT_EQ(ShownConfirmDlg()->size(), place.size());
-    EXPECT_EQ(ShownConfirmDlg()->pos(), place.topLeft());
+    // The answered one is hidden at once.
+    ASSERT_TRUE(WaitUntil([&] { return ShownConfirmDlg() != nullptr; }));
+    EXPECT_EQ(ShownConfirmDlg()->geometry(), place);
     ShownConfirmDlg()->m_okButton->click();
     ASSERT_TRUE(WaitUntilEngineIdle());
 }

@@ -138,10 +138,9 @@ CConfirmDlg::CConfirmDlg(const Operation* operation, CConfirmPacing& pacing, CKV
     layout->addLayout(status);
     layout->addLayout(buttons);
     resize(DialogUnitsToPixels(*this, 421, 277));
-    if (lastPlace) {
-        resize(lastPlace->size());
-        move(lastPlace->topLeft());
-    }
+    // The window's own area: the frame's size is known only once shown.
+    if (lastPlace)
+        setGeometry(*lastPlace);
 
     connect(m_explorerButton, &QPushButton::clicked, this, &CConfirmDlg::OnBnClickedButton1);
     connect(m_okButton, &QPushButton::clicked, this, &CConfirmDlg::OnOK);
@@ -156,7 +155,7 @@ CConfirmDlg::CConfirmDlg(const Operation* operation, CConfirmPacing& pacing, CKV
         m_waitingTimer.stop();
         // The moderator put it where he wants the questions.
         if (m_initialised)
-            lastPlace = QRect(pos(), size());
+            lastPlace = geometry();
         if (m_imageViewDlg)
             m_imageViewDlg->DestroyWindow();
     });

@@ -2,10 +2,13 @@
 
 #include "PictureThread.h"
 
+#include <core/ImageCache.h>
+
 #include <forumlink/TBObject.h>
 
 #include <helper/PlatformHooks.h>
 
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -28,8 +31,19 @@ QString ItemHtml(const TBObject& object)
 {
     switch (object.objectType) {
     case TBObject::THREAD_OBJECT: {
+        // The list's thumbnails load lazily from attributes of their own and
+        // stand in a list of their own: the reader sees the pictures.
         const auto& thread = static_cast<const ThreadInfo&>(object);
-        return QStringLiteral("<p><b>") + thread.title.toHtmlEscaped() + QStringLiteral("</b></p>") + thread.summary;
+        static const QRegularExpression listMarkup(QStringLiteral("<(img|/?ul|/?li)\\b[^>]*>"));
+        QString html = QStringLiteral("<p><b>") + thread.title.toHtmlEscaped() + QStringLiteral("</b></p>")
+                       + QString(thread.summary).remove(listMarkup);
+        std::vector<QString> urls;
+        GetImageUrls(thread, urls);
+        for (const QString& url : urls) {
+            if (url != thread.authorPortraitUrl)
+                html += QStringLiteral("<br><img src=\"") + url.toHtmlEscaped() + QStringLiteral("\">");
+        }
+        return html;
     }
     case TBObject::POST_OBJECT:
         return static_cast<const PostInfo&>(object).content;
