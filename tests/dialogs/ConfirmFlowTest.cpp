@@ -156,8 +156,10 @@ TEST_F(ConfirmFlowTest, ClosingAtAnyMomentOfAQuestionRecordsNoVerdictAndLetsTheE
         }
         if (c.stage >= SHOWN) {
             ASSERT_TRUE(WaitUntil([] { return ShownConfirmDlg() != nullptr; }));
-            if (c.answer)
+            if (c.answer) {
+                ASSERT_TRUE(WaitUntil([&] { return (ShownConfirmDlg()->*c.answer)->isEnabled(); }));
                 (ShownConfirmDlg()->*c.answer)->click();
+            }
         }
         if (c.stage == AFTER) {
             ASSERT_TRUE(WaitUntilEngineIdle());
@@ -210,7 +212,8 @@ TEST_F(ConfirmFlowTest, BatchButtonsAnswerExactlyTheQuestionsTheyCount)
         for (int i = 1; i <= 3; ++i)
             engine->AddConfirm(PostOp(pids[i], rules[i]));
         CConfirmDlg* dialog = ShownConfirmDlg();
-        ASSERT_TRUE(WaitUntil([&] { return (dialog->*c.button)->text() == c.text; })) << (dialog->*c.button)->text().toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return (dialog->*c.button)->text() == c.text && (dialog->*c.button)->isEnabled(); }))
+            << (dialog->*c.button)->text().toStdString();
         EXPECT_EQ(dialog->m_waitingStatic->text(), QStringLiteral("还有 3 个问题等待处理"));
         EXPECT_EQ(dialog->m_ruleStatic->text(), RULE_A);
         engine->AddConfirm(PostOp(pids[4], rules[4]));
@@ -255,7 +258,9 @@ TEST_F(ConfirmFlowTest, ADialogOpensWhereTheModeratorLeftTheLastOne)
     const uint64_t first = NewPost();
     const uint64_t second = NewPost();
     engine->AddConfirm(PostOp(first));
-    ASSERT_TRUE(WaitUntil([] { return ShownConfirmDlg() != nullptr; }));
+    // Shown, and its buttons no longer waiting.
+    const auto answerable = [] { return ShownConfirmDlg() != nullptr && ShownConfirmDlg()->m_okButton->isEnabled(); };
+    ASSERT_TRUE(WaitUntil(answerable));
     CConfirmDlg* dialog = ShownConfirmDlg();
     const QRect place(QPoint(37, 41), dialog->size() + QSize(120, 80));
     dialog->setGeometry(place);
@@ -263,7 +268,7 @@ TEST_F(ConfirmFlowTest, ADialogOpensWhereTheModeratorLeftTheLastOne)
 
     engine->AddConfirm(PostOp(second));
     // The answered one is hidden at once.
-    ASSERT_TRUE(WaitUntil([&] { return ShownConfirmDlg() != nullptr; }));
+    ASSERT_TRUE(WaitUntil(answerable));
     EXPECT_EQ(ShownConfirmDlg()->geometry(), place);
     ShownConfirmDlg()->m_okButton->click();
     ASSERT_TRUE(WaitUntilEngineIdle());
