@@ -168,7 +168,8 @@ TEST_F(OperateConfirmTest, QuestionsAboutItemsOfADeletedThreadOrFloorAreDroppedU
     engine->AddConfirm(SubPostOp(floorTid, keep, keptSub));
     engine->AddOperation(Operation(0, 0, 0, QStringLiteral("刷单"), ThreadItem(world, tid)));
     engine->AddOperation(PostOp(floorTid, floor));
-    ASSERT_TRUE(WaitUntil([&] { return world.Requests("mod.deletePost").size() == 1; }));
+    // Both deletions done and logged.
+    ASSERT_TRUE(WaitUntil([&] { return world.log.LinesWith(QStringLiteral("<font color=red>删除 </font>")).size() == 2; }));
     EXPECT_EQ(engine->Waiting().count, 1u) << "only the sub-post of the floor still standing waits";
     gate.Open();
     ASSERT_TRUE(engine->WaitUntilIdle(PATIENCE));
