@@ -5,6 +5,11 @@
 // g_pTiebaOperate, one request after another, with a pause after each
 // successful deletion. Every step is framed by its pre and post events and
 // every result goes to the log, failures with a retry link.
+//
+// Only the moderator's own "否" ignores an item for good; a question nobody
+// answered leaves no trace. Questions about items whose thread or floor was
+// deleted while they waited are dropped unasked, and the moderator may
+// answer the questions waiting at one moment all at once.
 
 #include <core/BlockingQueue.h>
 #include <core/Operation.h>
