@@ -280,4 +280,46 @@ TEST_F(OperateConfirmTest, ABatchAnswerCoversExactlyTheQuestionsWaitingWhenItWas
     }
 }
 
+// The scan flags a floor and the sub-posts under it in one pass: the floor
+// goes, and with it what hangs under it, without a request for each.
+TEST(OperateConfirmScanTest, SubPostsOfAFloorFlaggedInTheSamePassCostNoRequest)
+{
+    EngineWorld world;
+    const uint64_t tid = world.Thread("闲聊", "正文");
+    const uint64_t floor = world.Post(tid, "加群领资料");
+    for (int i = 0; i < 3; ++i)
+        world.SubPost(tid, floor, "加群" + std::to_string(i));
+    const uint64_t clean = world.Post(tid, "正常回复");
+    const uint64_t elsewhere = world.SubPost(tid, clean, "加群私聊");
+    const auto flag = [](const QString& content, int& result, QString& message) {
+        if (content.contains(QStringLiteral("加群"))) {
+            result = 1;
+            message = RULE_A;
+        }
+    };
+    Listening posts(g_checkPostIllegalEvent, [&](const PostInfo& post, int& result, QString& message, int&, int&,
+                                                 int&) { flag(post.content, result, message); });
+    Listening lzls(g_checkLzlIllegalEvent, [&](const LzlInfo& lzl, int& result, QString& message, int&, int&,
+                                               int&) { flag(lzl.content, result, message); });
+    std::mutex lock;
+    std::set<QString> messages;
+    Listening operated(g_preOperateEvent, [&](const Operation& op, int&) {
+        std::lock_guard<std::mutex> guard(lock);
+        messages.insert(op.message);
+    });
+    world.sim.ResetJournal();
+
+    TestScan scan;
+    RunPasses(scan, 1);
+    ASSERT_TRUE(CKVNOperate::GetInstance().WaitUntilIdle(PATIENCE));
+
+    EXPECT_EQ(world.Requests("mod.deletePost").size(), 1u);
+    ASSERT_EQ(world.Requests("mod.deleteSubPost").size(), 1u);
+    EXPECT_NE(world.Requests("mod.deleteSubPost").front().body.find(std::to_string(elsewhere)), std::string::npos);
+    EXPECT_THAT(world.log.LinesWith(QStringLiteral("失败")), IsEmpty());
+    // The operations carry what the judging said of them.
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(messages, std::set<QString>{RULE_A});
+}
+
 }  // namespace
