@@ -14,14 +14,14 @@ template class Singleton<CKVNOperate>;
 namespace {
 
 // With nothing to do, an operation is dropped before anyone is asked.
-bool AnyAction(const CKVNCoreConfig& config)
+bool AnyAction(const CoreOptionValues& options)
 {
-    return *config.m_delete || *config.m_banID || *config.m_defriend;
+    return options.deleteItems || options.banID || options.defriend;
 }
 
-bool NeedsConfirmation(const CKVNCoreConfig& config, const Operation& op)
+bool NeedsConfirmation(const CoreOptionValues& options, const Operation& op)
 {
-    return *config.m_confirm || op.forceToConfirm;
+    return options.confirm || op.forceToConfirm;
 }
 
 // The user declined: remember the item in the saved ignore sets, so that it
@@ -68,7 +68,7 @@ CKVNOperate::~CKVNOperate()
 void CKVNOperate::AddConfirm(Operation&& op)
 {
     const CKVNCoreConfig* config = g_pKvnCoreConfig;
-    if (config && !NeedsConfirmation(*config, op)) {
+    if (config && !NeedsConfirmation(config->Snapshot(), op)) {
         Received();
         m_operateQueue.Push(std::move(op));
         return;
@@ -113,6 +113,20 @@ void CKVNOperate::Finished()
         m_idleCond.notify_all();
 }
 
+void CKVNOperate::StopOperations()
+{
+    m_requestStop.Stop();
+    // Taken once the switch is thrown, so that a pause between its test of
+    // the switch and its wait cannot miss the wake-up.
+    { std::lock_guard<std::mutex> lock(m_stateLock); }
+    m_pauseCond.notify_all();
+}
+
+void CKVNOperate::ResumeOperations()
+{
+    m_requestStop.Reset();
+}
+
 void CKVNOperate::SetPauser(Pauser pauser)
 {
     std::lock_guard<std::mutex> lock(m_stateLock);
@@ -128,16 +142,21 @@ void CKVNOperate::Pause(std::chrono::milliseconds duration)
         pauser(duration);
         return;
     }
-    m_pauseCond.wait_for(lock, duration, [this] { return m_destroying; });
+    m_pauseCond.wait_for(lock, duration, [this] { return m_destroying || Stopping(); });
 }
 
 CKVNOperate::WaitingQuestions CKVNOperate::Waiting(const OperationFilter& which)
 {
     WaitingQuestions waiting;
+    // Taken before the state lock: the options lock is never waited for under it.
+    const CKVNCoreConfig* config = g_pKvnCoreConfig;
+    if (!config)
+        return waiting;
+    const CoreOptionValues options = config->Snapshot();
     std::lock_guard<std::mutex> lock(m_stateLock);
     waiting.upTo = m_lastTicket;
     m_confirmQueue.ForEach([&](const QueuedConfirmation& entry) {
-        if (!StandingAnswerLocked(entry) && WouldAskLocked(entry.op) && (!which || which(entry.op)))
+        if (!StandingAnswerLocked(entry) && WouldAskLocked(options, entry.op) && (!which || which(entry.op)))
             ++waiting.count;
     });
     return waiting;
@@ -168,10 +187,9 @@ std::optional<int> CKVNOperate::TakeStandingAnswer(const QueuedConfirmation& ent
     return answer;
 }
 
-bool CKVNOperate::WouldAskLocked(const Operation& op) const
+bool CKVNOperate::WouldAskLocked(const CoreOptionValues& options, const Operation& op) const
 {
-    const CKVNCoreConfig* config = g_pKvnCoreConfig;
-    return config && g_pUserCache && op.object && AnyAction(*config) && NeedsConfirmation(*config, op)
+    return g_pUserCache && op.object && AnyAction(options) && NeedsConfirmation(options, op)
            && !IsDeadLocked(*op.object);
 }
 
@@ -194,6 +212,7 @@ void CKVNOperate::ConfirmThread()
 {
     if (!CoInitializeHelper())
         return;
+    const CRequestStop::Scope requests(m_requestStop);
     for (;;) {
         QueuedConfirmation entry;
         const int popped = m_confirmQueue.Pop(entry);
@@ -215,13 +234,16 @@ bool CKVNOperate::Confirm(const Operation& op, std::optional<int> answered)
 {
     // The options may have changed since the item was queued.
     const CKVNCoreConfig* config = g_pKvnCoreConfig;
-    if (!config || !g_pUserCache || !op.object || !AnyAction(*config))
+    if (!config || !g_pUserCache || !op.object || Stopping())
+        return false;
+    const CoreOptionValues options = config->Snapshot();
+    if (!AnyAction(options))
         return false;
     // Its thread or its floor went while it waited: there is nothing left to
     // ask about, and no verdict to record.
     if (IsDead(*op.object))
         return false;
-    if (NeedsConfirmation(*config, op)) {
+    if (NeedsConfirmation(options, op)) {
         int result = CONFIRM_ACCEPTED;
         if (answered)
             result = *answered;
@@ -241,6 +263,7 @@ void CKVNOperate::OperateThread()
 {
     if (!CoInitializeHelper())
         return;
+    const CRequestStop::Scope requests(m_requestStop);
     for (;;) {
         Operation op;
         const int popped = m_operateQueue.Pop(op);
@@ -258,7 +281,10 @@ void CKVNOperate::OperateThread()
 void CKVNOperate::Operate(const Operation& op)
 {
     const CKVNCoreConfig* config = g_pKvnCoreConfig;
-    if (!config || !g_pUserCache || !g_pTiebaOperate || !AnyAction(*config))
+    if (!config || !g_pUserCache || !g_pTiebaOperate || Stopping())
+        return;
+    const CoreOptionValues options = config->Snapshot();
+    if (!AnyAction(options))
         return;
     int result = 1;
     g_preOperateEvent(op, result);
@@ -270,14 +296,14 @@ void CKVNOperate::Operate(const Operation& op)
     const QString& author = op.object->authorName;
     const int count = g_pUserCache->m_trigCount.Update(author, [](int& value) { return ++value; });
 
-    // Always in this order: ban, blacklist, delete.
-    if (*config->m_banID && count >= *config->m_banTrigCount && !g_pUserCache->m_bannedUser.Contains(author))
-        Ban(op);
-    if (*config->m_defriend && count >= *config->m_defriendTrigCount
+    // Always in this order: ban, blacklist, delete; none after a stop.
+    if (options.banID && count >= options.banTrigCount && !g_pUserCache->m_bannedUser.Contains(author))
+        Ban(op, options);
+    if (!Stopping() && options.defriend && count >= options.defriendTrigCount
         && !g_pUserCache->m_defriendedUser.Contains(author))
         Defriend(op);
-    if (*config->m_delete && !IsDead(*op.object))
-        Delete(op);
+    if (!Stopping() && options.deleteItems && !IsDead(*op.object))
+        Delete(op, options);
 }
 
 void CKVNOperate::RecordDeleted(const TBObject& object, bool wholeThread)
