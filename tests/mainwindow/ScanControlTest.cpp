@@ -223,6 +223,8 @@ TEST_F(ScanControlTest, WhileAQuestionWaitsTheScanCanBeStoppedAndTheWindowClosed
         *plan.m_scanInterval = 30;
         plan.m_illegalRules->push_back(KeywordRule(QStringLiteral("测试广告"), QStringLiteral("违规测试词")));
     });
+    // As the program starts: its icon for every window.
+    InstallLookAndLanguage();
     forumsim::NewThread thread;
     thread.title = "违规测试词 求助";
     thread.content = {forumsim::Piece::MakeText("违规测试词")};

@@ -1,6 +1,5 @@
 #include <main/KVNListeners.h>
 
-#include <main/AppIcon.h>
 #include <main/KorvaneApp.h>
 #include <main/KorvaneDlg.h>
 
@@ -21,7 +20,6 @@
 #include <helper/Encoding.h>
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -135,10 +133,6 @@ void OnConfirm(const Operation& op, int& result)
 
 CKVNListeners::CKVNListeners()
 {
-    // The confirm dialogs open on their own, without an owner to take the
-    // icon from: they take the program's.
-    if (QGuiApplication::windowIcon().isNull())
-        QGuiApplication::setWindowIcon(AppIcon());
     g_scanThreadStartEvent.AddListener(OnScanThreadStart);
     g_scanThreadEndEvent.AddListener(OnScanThreadEnd);
     g_scanOnceStartEvent.AddListener(OnScanOnceStart);
