@@ -329,7 +329,8 @@ void CKorvaneDlg::OnClose()
     if (!RequestClose())
         return;
     m_closing = true;
-    // Nobody answers questions any more: the operation engine hears "否".
+    // Nobody answers questions any more: they end unanswered, neither
+    // carried out nor ignored.
     CConfirmDlg::EndConfirmations();
     StopScanAndWait();
     SaveLogIfAsked(m_log.Document());
