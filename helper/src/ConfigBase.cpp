@@ -5,11 +5,11 @@
 #include "ConfigTextEncoding.h"
 #include "PlainTextScan.h"
 
+#include <helper/AtomicFile.h>
 #include <helper/OptionContainers.h>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <tinyxml2.h>
 
@@ -203,8 +203,8 @@ bool CConfigBase::Save(const QString& path) const
     try {
         if (!KeepUnreadFile(path))
             return false;
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
+        CAtomicFile file(path);
+        if (!file.Open())
             return false;
         FilePrinter printer(file);
         printer.PushDeclaration("xml version=\"1.0\" encoding=\"UTF-8\"");
@@ -225,9 +225,8 @@ bool CConfigBase::Save(const QString& path) const
             root->DeleteChildren();
         }
         printer.CloseElement();
-        // QSaveFile flushes the temporary file to disk before renaming it
-        // over the old one; without commit the old file stays as it was.
-        return printer.Finish() && file.commit();
+        // Without the commit the old file stays as it was.
+        return printer.Finish() && file.Commit();
     } catch (...) {
         return false;
     }

@@ -1,6 +1,6 @@
 #include "ConfigFilePrinter.h"
 
-#include <QIODevice>
+#include <helper/AtomicFile.h>
 
 #include <cstdio>
 #include <cstring>
@@ -8,7 +8,7 @@
 using helper_detail::FilePrinter;
 using option_containers::IsBlank;
 
-FilePrinter::FilePrinter(QIODevice& device) : XMLPrinter(nullptr, false), m_device(device)
+FilePrinter::FilePrinter(CAtomicFile& file) : XMLPrinter(nullptr, false), m_file(file)
 {
     m_pending.reserve(kSlice + kSlice / 8);
 }
@@ -72,6 +72,6 @@ void FilePrinter::Putc(char ch)
 void FilePrinter::Flush()
 {
     if (m_ok && !m_pending.empty())
-        m_ok = m_device.write(m_pending.data(), qint64(m_pending.size())) == qint64(m_pending.size());
+        m_ok = m_file.Write(m_pending.data(), m_pending.size());
     m_pending.clear();
 }

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-class QIODevice;
+class CAtomicFile;
 
 namespace helper_detail {
 
@@ -16,9 +16,9 @@ namespace helper_detail {
 // entries is never held as one more complete copy of its text.
 class FilePrinter final : public tinyxml2::XMLPrinter, public option_containers::CPlainTextSink {
 public:
-    explicit FilePrinter(QIODevice& device);
+    explicit FilePrinter(CAtomicFile& file);
 
-    // True when everything printed reached the device.
+    // True when everything printed reached the file.
     bool Finish();
 
     using XMLPrinter::Visit;
@@ -42,7 +42,7 @@ private:
 
     void Flush();
 
-    QIODevice& m_device;
+    CAtomicFile& m_file;
     std::string m_pending;
     bool m_ok = true;
 };

@@ -1,10 +1,10 @@
 #include <helper/FileHelper.h>
 
+#include <helper/AtomicFile.h>
 #include <helper/Encoding.h>
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -30,19 +30,10 @@ QString WithCrLf(const QString& text)
 bool WriteString(const QString& text, const QString& path)
 {
     const QByteArray bytes = W2ANSI(WithCrLf(text), CP_GBK);
-    // QSaveFile writes a uniquely named file beside the target and renames it
-    // over the target on commit: a reader sees the old dump or the new one,
-    // and two threads dumping into the same file at once each leave a whole
-    // file (the last rename wins).
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // Each write has its own uniquely named temporary: a reader sees the old
+    // dump or the new one, and two threads dumping into the same file at once
+    // each leave a whole file (the last rename wins).
+    return WriteFileAtomically(path, bytes);
 }
 
 bool CreateDir(const QString& path)
