@@ -117,11 +117,13 @@ void WriteChildOption(tinyxml2::XMLElement& parent, const QByteArray& name, cons
 class CConfigBase {
 public:
     explicit CConfigBase(const QByteArray& name) : m_name(name) {}
-    // A copy gets the name only: a derived configuration's copy constructor
-    // delegates to its default constructor (which lists its own members) and
-    // then assigns, which copies the option values member by member.
-    CConfigBase(const CConfigBase& other) : m_name(other.m_name) {}
-    CConfigBase& operator=(const CConfigBase&) { return *this; }
+    // m_options points into the object itself, so a copy made member by
+    // member would list no options (or another object's) and save nothing.
+    // A configuration that must be copied gives itself a copy constructor
+    // that delegates to its default constructor, which lists its own
+    // members, and then copies the option values.
+    CConfigBase(const CConfigBase&) = delete;
+    CConfigBase& operator=(const CConfigBase&) = delete;
     virtual ~CConfigBase() = default;
 
     // Each Load and UseDefault runs exactly one OnChange/PostChange pair.
@@ -151,6 +153,12 @@ protected:
     // Non-owning, in declaration order: the order of reading, resetting and writing.
     std::vector<COptionBase*> m_options;
 
+    // Copies the file that Load(path) could not read aside before a save
+    // replaces it; false when that copy cannot be made. Save does this
+    // itself; an override that saves another object (a snapshot) calls it
+    // first, since that object knows nothing of the failed load.
+    bool KeepUnreadFile(const QString& path) const;
+
 private:
     // Load(path) and LoadFromString: parses the text and hands it to the
     // virtual Load(document), letting the containers of plain scalars read
@@ -159,9 +167,6 @@ private:
     bool LoadAgain(const QString& path);
     // Every option's UseDefault, without the hooks.
     void ResetOptions() noexcept;
-    // Copies the file that Load(path) could not read aside before a save
-    // replaces it; false when that copy cannot be made.
-    bool KeepUnreadFile(const QString& path) const;
 
     // The file of the last Load(path) when it held text that could not be
     // read; emptied once a copy of it is kept.
