@@ -33,6 +33,8 @@ CUserCache::CUserCache()
         &m_bannedUserOption,
         &m_defriendedUserOption,
     };
+    // A forum watched for years leaves a cache of hundreds of megabytes.
+    m_maxFileBytes = size_t(2) << 30;
 }
 
 CUserCache::CUserCache(const CUserCache& other) : CUserCache()

@@ -98,10 +98,11 @@ bool CConfigBase::Load(const QString& path)
         DocumentContext context;
         try {
             FileText file;
-            if (file.Read(path)) {
-                hadText = file.Size() > 0;
+            const bool read = file.Read(path, m_maxFileBytes);
+            // Too large to read is not empty: the save keeps it aside.
+            hadText = file.Size() > 0 || file.TooLarge();
+            if (read)
                 result = ParseText(m_name, m_options, file.Data(), file.Size(), &file, document, context);
-            }
         } catch (...) {
             result = ParseResult::FAILED;
         }
@@ -122,7 +123,7 @@ bool CConfigBase::LoadAgain(const QString& path)
     std::string bytes;
     bool read = false;
     try {
-        read = ReadRegularFile(path, bytes);
+        read = ReadRegularFile(path, bytes, m_maxFileBytes);
     } catch (...) {
         read = false;
     }

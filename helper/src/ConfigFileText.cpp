@@ -12,20 +12,25 @@
 
 using helper_detail::FileText;
 
-bool helper_detail::ReadRegularFile(const QString& path, std::string& bytes)
+bool helper_detail::ReadRegularFile(const QString& path, std::string& bytes, size_t limit)
 {
     const QByteArray name = QFile::encodeName(path);
     const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0)
         return false;
     struct stat info {};
-    bool ok = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+    bool ok = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && size_t(info.st_size) <= limit;
     if (ok) {
         bytes.resize(size_t(info.st_size));
         size_t done = 0;
         while (ok) {
-            if (done == bytes.size())
-                bytes.resize(done + 65536);   // the file grew while being read
+            if (done == bytes.size()) {   // the file grew while being read
+                if (done > limit) {
+                    ok = false;
+                    break;
+                }
+                bytes.resize(std::min(done + 65536, limit + 1));
+            }
             const ssize_t count = ::read(descriptor, bytes.data() + done, bytes.size() - done);
             if (count > 0)
                 done += size_t(count);
@@ -35,19 +40,22 @@ bool helper_detail::ReadRegularFile(const QString& path, std::string& bytes)
                 ok = errno == EINTR;
         }
         bytes.resize(done);
+        ok = ok && done <= limit;
     }
     ::close(descriptor);
     return ok;
 }
 
-bool FileText::Read(const QString& path)
+bool FileText::Read(const QString& path, size_t limit)
 {
     const QByteArray name = QFile::encodeName(path);
     const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0)
         return false;
     struct stat info {};
-    bool ok = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && Map(size_t(info.st_size) + 1);
+    bool ok = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+    m_tooLarge = ok && size_t(info.st_size) > limit;
+    ok = ok && !m_tooLarge && Map(size_t(info.st_size) + 1);
     while (ok) {
         if (m_size == m_mapped && !Grow())   // the file grew while being read
             ok = false;
@@ -58,6 +66,10 @@ bool FileText::Read(const QString& path)
             break;
         else
             ok = errno == EINTR;
+        if (ok && m_size > limit) {
+            ok = false;
+            m_tooLarge = true;
+        }
     }
     ::close(descriptor);
     return ok;

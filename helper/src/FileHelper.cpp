@@ -4,7 +4,13 @@
 #include <helper/Encoding.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,4 +62,37 @@ bool CreateDir(const QString& path)
     }
     // Another thread may have created it between the test and here.
     return QDir().mkdir(dir) || QFileInfo(dir).isDir();
+}
+
+CappedRead ReadCapped(int descriptor, qint64 limit, QByteArray& bytes)
+{
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+        if (count == 0)
+            return CappedRead::READ;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            bytes.clear();
+            return CappedRead::FAILED;
+        }
+        if (bytes.size() + count > limit) {
+            bytes.clear();
+            return CappedRead::TOO_LARGE;
+        }
+        bytes.append(buffer, qsizetype(count));
+    }
+}
+
+CappedRead ReadFileCapped(const QString& path, qint64 limit, QByteArray& bytes)
+{
+    bytes.clear();
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return CappedRead::FAILED;
+    const CappedRead result = ReadCapped(descriptor, limit, bytes);
+    ::close(descriptor);
+    return result;
 }

@@ -66,6 +66,20 @@ TEST_F(AccountCliTest, CookieWithoutTheAccountsLoginIsRefused)
          {},
          2,
          QStringLiteral("unknown option --cookie")},
+        // Read only up to a limit: an endless source fails at once instead of
+        // filling the memory.
+        {"an endless file",
+         {Name(chief), QStringLiteral("--cookie-file"), QStringLiteral("/dev/zero")},
+         {},
+         1,
+         QStringLiteral("the cookie text from \"/dev/zero\" is longer than 64 KB")},
+        {"far too much on standard input",
+         {Name(chief)},
+         QByteArray::fromStdString(chief.Cookie()) + QByteArray(100 * 1024, ' '),
+         1,
+         QStringLiteral("the cookie text from standard input is longer than 64 KB")},
+        {"a folder", {Name(chief), QStringLiteral("--cookie-file"), QStringLiteral("/")}, {}, 1,
+         QStringLiteral("cannot read the cookie file \"/\"")},
     };
     for (const auto& c : cases) {
         const CliResult result = Run(QStringList{QStringLiteral("account"), QStringLiteral("add")} + c.args, c.cookie);

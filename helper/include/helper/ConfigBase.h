@@ -149,9 +149,17 @@ public:
 
     const QByteArray m_name;
 
+    // What Load(path) reads at most, unless a configuration sets its own
+    // limit: far above any settings file or plan (50 MB of rules load), far
+    // below what would exhaust the memory.
+    static constexpr size_t DEFAULT_MAX_FILE_BYTES = size_t(256) << 20;
+
 protected:
     // Non-owning, in declaration order: the order of reading, resetting and writing.
     std::vector<COptionBase*> m_options;
+    // A larger file is not read: Load(path) gives the defaults and counts it
+    // as a file it could not read.
+    size_t m_maxFileBytes = DEFAULT_MAX_FILE_BYTES;
 
     // Copies the file that Load(path) could not read aside before a save
     // replaces it; false when that copy cannot be made. Save does this
