@@ -74,6 +74,20 @@ ParseResult ParseText(const QByteArray& rootName, const std::vector<COptionBase*
     }
 }
 
+bool SameContent(const QString& first, const QString& second)
+{
+    QFile a(first);
+    QFile b(second);
+    if (a.size() != b.size() || !a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
+        return false;
+    while (!a.atEnd()) {
+        const QByteArray slice = a.read(1 << 20);
+        if (slice.isEmpty() || b.read(slice.size()) != slice)
+            return false;
+    }
+    return true;
+}
+
 bool LoadParsed(CConfigBase& config, bool parsed, const XMLDocument& document, DocumentContext& context)
 {
     if (!parsed) {
@@ -91,6 +105,7 @@ bool LoadParsed(CConfigBase& config, bool parsed, const XMLDocument& document, D
 bool CConfigBase::Load(const QString& path)
 {
     m_unreadFile.clear();
+    m_unreadFileCopy.clear();
     bool hadText = false;
     const bool loaded = [&] {
         ParseResult result = ParseResult::FAILED;
@@ -190,12 +205,15 @@ bool CConfigBase::KeepUnreadFile(const QString& path) const
 {
     if (m_unreadFile.isEmpty() || QFileInfo(path) != QFileInfo(m_unreadFile) || !QFileInfo(path).isFile())
         return true;
+    // A program that only reads (a listing, a check) keeps the copy at each
+    // start without ever saving over the file: one copy of it is enough.
     QString kept = path + QStringLiteral(".damaged");
-    for (int n = 2; QFileInfo::exists(kept); ++n)
+    for (int n = 2; QFileInfo::exists(kept) && !SameContent(path, kept); ++n)
         kept = path + QStringLiteral(".damaged.") + QString::number(n);
-    if (!QFile::copy(path, kept))
+    if (!QFileInfo::exists(kept) && !QFile::copy(path, kept))
         return false;
     m_unreadFile.clear();
+    m_unreadFileCopy = kept;
     return true;
 }
 

@@ -154,18 +154,24 @@ public:
     // below what would exhaust the memory.
     static constexpr size_t DEFAULT_MAX_FILE_BYTES = size_t(256) << 20;
 
+    // The file the last Load(path) found holding text it could not read,
+    // until a copy of it is kept; else empty.
+    const QString& UnreadFile() const { return m_unreadFile; }
+    // Where the copy of that file was kept; empty while none was made.
+    const QString& UnreadFileCopy() const { return m_unreadFileCopy; }
+    // When path is the unread file: copies it aside, to "<path>.damaged" or
+    // "<path>.damaged.N"; false when that copy cannot be made. Save does this
+    // before it replaces the file; an override that saves another object (a
+    // snapshot) calls it first, since that object knows nothing of the failed
+    // load; a program calls it to tell the user at once where the copy is.
+    bool KeepUnreadFile(const QString& path) const;
+
 protected:
     // Non-owning, in declaration order: the order of reading, resetting and writing.
     std::vector<COptionBase*> m_options;
     // A larger file is not read: Load(path) gives the defaults and counts it
     // as a file it could not read.
     size_t m_maxFileBytes = DEFAULT_MAX_FILE_BYTES;
-
-    // Copies the file that Load(path) could not read aside before a save
-    // replaces it; false when that copy cannot be made. Save does this
-    // itself; an override that saves another object (a snapshot) calls it
-    // first, since that object knows nothing of the failed load.
-    bool KeepUnreadFile(const QString& path) const;
 
 private:
     // Load(path) and LoadFromString: parses the text and hands it to the
@@ -179,4 +185,5 @@ private:
     // The file of the last Load(path) when it held text that could not be
     // read; emptied once a copy of it is kept.
     mutable QString m_unreadFile;
+    mutable QString m_unreadFileCopy;
 };
