@@ -62,7 +62,8 @@ QByteArray ReadHidden(CConsole& console)
 
 std::optional<QString> ReadLoginCookieText(const QString& path, CConsole& console, QString* error)
 {
-    const QString source = path.isEmpty() ? QStringLiteral("standard input") : QLatin1Char('"') + path + QLatin1Char('"');
+    const QString source =
+        path.isEmpty() ? QStringLiteral("standard input") : QLatin1Char('"') + path + QLatin1Char('"');
     QByteArray bytes;
     CappedRead read = CappedRead::READ;
     if (!path.isEmpty())

@@ -88,7 +88,8 @@ bool CAtomicFile::Open(unsigned addedMode)
         return Fail(errno);
     RemoveStaleTemporaries();
 
-    const QByteArray prefix = QFile::encodeName(TemporaryPrefix(m_target)) + QByteArray::number(qint64(::getpid())) + '-';
+    const QByteArray prefix =
+        QFile::encodeName(TemporaryPrefix(m_target)) + QByteArray::number(qint64(::getpid())) + '-';
     m_descriptor = CreateTemporary(m_temporary, prefix);
     if (m_descriptor < 0) {
         const int error = errno;
