@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -163,13 +164,14 @@ void CAtomicFile::RemoveStaleTemporaries() const
     const QString prefix = TemporaryPrefix(target.fileName());
     QDir folder = target.absoluteDir();
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QFileInfoList entries =
-        folder.entryInfoList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& entry : entries) {
-        const QString name = entry.fileName();
-        if (!name.startsWith(prefix))   // the name filter ignores case
+    // Names are compared as they are: a wildcard filter would read the
+    // brackets of a name such as "[NULL]" as a character class.
+    QDirIterator entries(folder.path(), QDir::Files | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        const QString name = QFileInfo(entries.next()).fileName();
+        if (!name.startsWith(prefix))
             continue;
-        const qint64 idle = entry.lastModified().secsTo(now);
+        const qint64 idle = QFileInfo(folder, name).lastModified().secsTo(now);
         bool numbered = false;
         const qint64 pid = name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&numbered);
         const bool gone = !numbered || ProcessIsGone(pid);

@@ -149,6 +149,7 @@ TEST_F(AtomicFileTest, StaleTemporariesOfTheFileGoLiveOnesStay)
     const QString own = QString::number(::getpid());
     const Row rows[] = {
         {"killed writer", "cache.xml.korvane-tmp-" + gone + "-aB3dE9", 5 * 60, true},
+        {"killed writer of a name with brackets", "[a].xml.korvane-tmp-" + gone + "-aB3dE4", 5 * 60, true},
         {"writer gone, written just now (another pid namespace?)", "cache.xml.korvane-tmp-" + gone + "-aB3dE8", 0,
          false},
         {"live writer (this process), idle a while", "cache.xml.korvane-tmp-" + own + "-aB3dE7", 5 * 60, false},
@@ -166,6 +167,7 @@ TEST_F(AtomicFileTest, StaleTemporariesOfTheFileGoLiveOnesStay)
     }
 
     ASSERT_TRUE(WriteFileAtomically(PathOf(QStringLiteral("cache.xml")), "saved"));
+    ASSERT_TRUE(WriteFileAtomically(PathOf(QStringLiteral("[a].xml")), "saved"));
 
     const QStringList entries = Entries();
     EXPECT_TRUE(entries.contains(QStringLiteral("cache.xml")));
