@@ -10,6 +10,7 @@
 #include <core/CoreGlobals.h>
 #include <core/KVNScan.h>
 
+#include <helper/Encoding.h>
 #include <helper/PlatformHooks.h>
 #include <helper/ThreadHelper.h>
 
@@ -59,6 +60,25 @@ std::vector<DamagedSettingsFile> KeepDamagedSettingsFiles()
         damaged.push_back({kind, file, config->UnreadFileCopy()});
     }
     return damaged;
+}
+
+QString DamagedSettingsLogLine(const DamagedSettingsFile& damaged)
+{
+    QString line = QStringLiteral("<font color=red>设置文件已损坏，无法读取，已改用默认设置：</font>") +
+                   HTMLEscape(damaged.file);
+    switch (damaged.kind) {
+    case DamagedSettingsFile::GLOBAL:
+        line += QStringLiteral("<font color=red>（因此没有使用中的账号）</font>");
+        break;
+    case DamagedSettingsFile::COOKIE:
+        line += QStringLiteral("<font color=red>（因此该账号没有登录，请在设置-账号管理重新登录）</font>");
+        break;
+    default:
+        break;
+    }
+    return line + (damaged.copy.isEmpty() ? QStringLiteral("<font color=red>；无法另存其内容，文件保持原样</font>")
+                                          : QStringLiteral("<font color=red>；原内容已另存为：</font>") +
+                                                HTMLEscape(damaged.copy));
 }
 
 bool TakeFirstRun()

@@ -40,6 +40,8 @@ struct DamagedSettingsFile {
 // settings, cookie, cache and plan, each copied aside now (as its next save
 // would do), so that the user can be told where the copy is.
 std::vector<DamagedSettingsFile> KeepDamagedSettingsFiles();
+// The log line of the desktop program's start for one of them.
+QString DamagedSettingsLogLine(const DamagedSettingsFile& damaged);
 // On the first start: clears FirstRun, saves the global settings at once and
 // returns true (the desktop program then shows its about page).
 bool TakeFirstRun();
