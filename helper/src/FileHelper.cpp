@@ -70,11 +70,13 @@ CappedRead ReadCapped(int descriptor, qint64 limit, QByteArray& bytes)
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
-        if (count == 0)
+        if (count == 0) {
             return CappedRead::READ;
+        }
         if (count < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             bytes.clear();
             return CappedRead::FAILED;
         }
@@ -90,8 +92,9 @@ CappedRead ReadFileCapped(const QString& path, qint64 limit, QByteArray& bytes)
 {
     bytes.clear();
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
+    if (descriptor < 0) {
         return CappedRead::FAILED;
+    }
     const CappedRead result = ReadCapped(descriptor, limit, bytes);
     ::close(descriptor);
     return result;
