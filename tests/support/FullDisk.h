@@ -5,6 +5,7 @@
 // container); where it is missing, Mounted() is false and the test skips.
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
@@ -16,23 +17,25 @@
 
 class FullDisk {
 public:
-    FullDisk()
+    // Mounted on a folder of its own, or on mountPoint (made when missing).
+    explicit FullDisk(const QString& mountPoint = QString())
+        : m_path(mountPoint.isEmpty() ? m_ownFolder.path() : mountPoint)
     {
-        if (!m_mountPoint.isValid())
+        if (m_path.isEmpty() || !QDir().mkpath(m_path))
             return;
-        const QByteArray point = QFile::encodeName(m_mountPoint.path());
+        const QByteArray point = QFile::encodeName(m_path);
         m_mounted = ::mount("tmpfs", point.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0777") == 0;
     }
     ~FullDisk()
     {
         if (m_mounted)
-            ::umount2(QFile::encodeName(m_mountPoint.path()).constData(), MNT_DETACH);
+            ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
     }
     FullDisk(const FullDisk&) = delete;
     FullDisk& operator=(const FullDisk&) = delete;
 
     bool Mounted() const { return m_mounted; }
-    QString Path(const QString& name) const { return m_mountPoint.filePath(name); }
+    QString Path(const QString& name) const { return m_path + QLatin1Char('/') + name; }
 
     // Fills what is left with a file of its own, down to the last byte,
     // leaving room bytes free (a save then runs out part way).
@@ -55,6 +58,7 @@ public:
     }
 
 private:
-    QTemporaryDir m_mountPoint;
+    QTemporaryDir m_ownFolder;
+    const QString m_path;
     bool m_mounted = false;
 };
