@@ -9,7 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
+#include <cstdint>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,6 +79,8 @@ bool CAtomicFile::Open(unsigned addedMode)
 {
     Cancel();
     m_error = 0;
+    if (m_path.isEmpty())
+        return Fail(ENOENT);
     m_target = ResolvedTarget(m_path);
     const QByteArray target = QFile::encodeName(m_target);
     if (QFileInfo(m_target).isDir())

@@ -37,10 +37,9 @@ public:
     // The errno of the first failure, 0 while there is none.
     int Error() const { return m_error; }
 
+private:
     // The prefix of the temporaries of path (up to the writer's pid).
     static QString TemporaryPrefix(const QString& path);
-
-private:
     bool Fail(int error);
     void RemoveStaleTemporaries() const;
 
