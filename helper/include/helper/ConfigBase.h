@@ -136,11 +136,13 @@ public:
     // the options and only then adjusts them.
     virtual bool Load(const tinyxml2::XMLDocument& document);
     virtual bool LoadFromString(const char* data, size_t length);
-    // Writes a temporary file beside path, flushes it to disk and renames it
-    // over the old one, so a failed save (false) leaves the old file intact.
+    // Replaces path through CAtomicFile: every write is checked and the file
+    // reaches the disk before it is renamed over the old one, so a failed
+    // save (false; a full disk among others) leaves the old file intact.
     // A file that the last Load(path) of this object found but could not
-    // read is first copied to "<path>.damaged" (or "<path>.damaged.N"), so
-    // that saving the defaults over it never destroys what it held.
+    // read is first copied to "<path>.damaged" (or "<path>.damaged.N", one
+    // copy of the same content), so that saving the defaults over it never
+    // destroys what it held.
     // Calls neither OnChange nor PostChange.
     virtual bool Save(const QString& path) const;
     virtual void UseDefault();
