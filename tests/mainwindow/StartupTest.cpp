@@ -84,6 +84,23 @@ TEST_F(StartupTest, TheRememberedAccountOpensWithItsForumReadyToSet)
     EXPECT_TRUE(m_dlg->m_startButton->isEnabled());
 }
 
+TEST_F(StartupTest, ADamagedCookieFileIsNamedInTheLogWithItsCopy)
+{
+    WriteSettings(Q(m_chief.userName), FORUM);
+    const QString cookieFile = USERS_DIR + Q(m_chief.userName) + QStringLiteral("/ck.xml");
+    QFile file(cookieFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<?xml version=\"1.0\"?><Cookie><Cookie>abc");
+    file.close();
+
+    OpenWindow();
+    const QString log = LogHtml();
+    EXPECT_TRUE(log.contains(QStringLiteral("设置文件已损坏，无法读取，已改用默认设置：</font>") + cookieFile)) << log;
+    EXPECT_TRUE(log.contains(QStringLiteral("请在设置-账号管理重新登录"))) << log;
+    EXPECT_TRUE(log.contains(QStringLiteral("原内容已另存为：</font>") + cookieFile + QStringLiteral(".damaged"))) << log;
+    EXPECT_EQ(ReadFile(cookieFile + QStringLiteral(".damaged")), "<?xml version=\"1.0\"?><Cookie><Cookie>abc");
+}
+
 TEST_F(StartupTest, AFailedUpdateCheckShowsInTheStatusLine)
 {
     // The simulator publishes no update information.

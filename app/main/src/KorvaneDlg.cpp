@@ -163,6 +163,10 @@ void CKorvaneDlg::OnInitDialog(std::chrono::milliseconds resetPeriod)
     });
 
     LoadStartupSettings();
+    // Alone, the defaults of a damaged file would look like a lost account
+    // or login.
+    for (const DamagedSettingsFile& damaged : KeepDamagedSettingsFiles())
+        m_log.Log(DamagedSettingsLogLine(damaged));
     if (*g_globalConfig.m_autoUpdate == 1)
         StartAutoUpdate();
     if (TakeFirstRun())
