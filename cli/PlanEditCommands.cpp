@@ -53,7 +53,9 @@ SettableOption Integer(COption<int>& option, const OptionLimit<int>& limit)
 
 SettableOption Flag(COption<int>& option)
 {
-    return Integer(option, OptionLimit<int>{0, 1, 0});
+    SettableOption flag = Integer(option, OptionLimit<int>{0, 1, 0});
+    flag.accepted = QStringLiteral("0 or 1");
+    return flag;
 }
 
 SettableOption Decimal(COption<float>& option, const OptionLimit<float>& limit)
