@@ -13,6 +13,8 @@
 #include <base/GlobalConfig.h>
 #include <base/Paths.h>
 
+#include <forumlink/ServiceSettings.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -253,6 +255,20 @@ TEST_F(SettingPagesTest, TheUpdateCheckSaysWhatItFound)
     QTest::mouseClick(static_cast<QWidget*>(about->m_checkUpdateStatic), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return !answers.Texts().isEmpty(); }));
     EXPECT_EQ(answers.Texts(), QStringList{QStringLiteral("已经是最新版本")});
+}
+
+TEST_F(SettingPagesTest, TheMakerButtonOpensTheMakersProfilePage)
+{
+    ASSERT_TRUE(OpenSettings());
+    QStringList opened;
+    SetUrlOpener([&opened](const QString& url) {
+        opened << url;
+        return true;
+    });
+    QTest::mouseClick(static_cast<QWidget*>(m_settings->m_aboutPage->m_makerStatic), Qt::LeftButton);
+    SetUrlOpener({});
+    EXPECT_EQ(opened, QStringList{*Service().m_makerProfileUrl});
+    EXPECT_TRUE(opened.value(0).startsWith(Q(m_sim->BaseUrl()))) << opened.value(0).toStdString();
 }
 
 TEST_F(SettingPagesTest, TheMainWindowOpensOneSettingsWindowOnThePageAskedFor)
