@@ -274,6 +274,17 @@ int main(int argc, char** argv)
         report.Add(figure);
     }
     {
+        // How far passes stray by themselves, with new posts arriving at random.
+        const double longestAlone = *std::max_element(alone.begin(), alone.end());
+        bench::Figure figure;
+        figure.name = "For comparison: the longest pass's delay without confirms";
+        figure.baseline = "one pass without confirms: " + bench::Duration(pass);
+        figure.measured = bench::Duration(longestAlone - pass);
+        figure.ratio = bench::Format("%.2f×", (longestAlone - pass) / pass);
+        figure.target = "—";
+        report.Add(figure);
+    }
+    {
         bench::Figure figure;
         figure.name = "Median pass while the window is confirmed again and again";
         figure.baseline = "one pass without confirms: " + bench::Duration(pass);
