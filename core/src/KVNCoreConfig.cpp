@@ -94,5 +94,6 @@ void CKVNCoreConfig::PostChange()
         TiebaClawerProxy::GetInstance().m_interface =
             *m_clawerInterface != 0 ? TiebaClawerProxy::CLIENT_INTERFACE : TiebaClawerProxy::WEB_INTERFACE;
     }
+    ++m_changeGeneration;
     m_optionsLock.unlock();
 }

@@ -14,6 +14,8 @@
 #include <gui/CrashHandler.h>
 #include <gui/QtHooks.h>
 
+#include <rules/ConditionEditors.h>
+
 #include <helper/PlatformHooks.h>
 
 #include <settings/EmbeddedBrowser.h>
@@ -55,7 +57,8 @@ void PrepareDesktopStartup()
 {
     PrepareStartup();
     CKVNListeners::GetInstance();
-    // The condition editor registry and the plug-in manager join here.
+    RegisterConditionEditors();
+    // The plug-in manager joins here.
 }
 
 CKorvaneApp::CKorvaneApp(int& argc, char** argv) : QApplication(argc, argv)
@@ -103,6 +106,7 @@ int CKorvaneApp::ExitInstance()
 {
     // Rules may hold code of plug-ins, which must be gone before those unload.
     ReleasePlanRules();
+    CConditionGUIManager::GetInstance().Clear();
     return m_exitCode;
 }
 

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -30,6 +31,10 @@ public:
     // Held during every bulk change and by whoever reads IllegalRules,
     // TrustedRules or TrustedThreads (the core listeners while they match).
     std::mutex m_optionsLock;
+    // Counts the PostChange calls, under m_optionsLock: what was worked out
+    // from the rule lists (the keyword prefilter's summary) is worked out
+    // again after any change made inside the hooks, edits in place included.
+    uint64_t m_changeGeneration = 0;
 
     // Seconds to wait after each scan pass, 0 … 600.
     COption<int> m_scanInterval;

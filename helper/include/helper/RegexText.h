@@ -13,8 +13,15 @@ public:
 
     // Compiles the pattern (nothing for plain text). An invalid pattern reports
     // "正则表达式错误：" + text + "\r\n" + the library's description through the
-    // notifier and leaves an empty, plain, case-sensitive keyword.
+    // notifier. It keeps its text and flags, so that the user can correct it
+    // and a save writes back what he wrote, but it matches nothing.
     void Set(const QString& text, bool isRegex, bool ignoreCase);
+
+    // False for a pattern that did not compile.
+    bool IsValid() const { return !isRegex || regexp != nullptr; }
+    // The library's description of why the pattern did not compile; empty
+    // when it is valid.
+    QString ErrorString() const { return m_errorString; }
 
     bool operator==(const RegexText& other) const
     {
@@ -31,4 +38,7 @@ public:
     std::shared_ptr<const QRegularExpression> wholeRegexp;
     // Lower-cased with the simple case mapping, so it keeps the length of text.
     QString lowerText;
+
+private:
+    QString m_errorString;
 };

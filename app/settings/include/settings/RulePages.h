@@ -1,9 +1,8 @@
 #pragma once
 // The pages of the settings window that edit rule lists.
 
-#include <settings/RuleNamesPage.h>
+#include <rules/IllegalRulesPage.h>
+#include <rules/RulesPage.h>
 
-#include <core/Rule.h>
-
-using IllegalRulesPage = CRuleNamesPage<CIllegalRule>;
-using TrustedRulesPage = CRuleNamesPage<CRule>;
+using IllegalRulesPage = CIllegalRulesPage;
+using TrustedRulesPage = CRulesPage<CRule>;
