@@ -15,6 +15,8 @@
 
 #include <forumlink/ServiceSettings.h>
 
+#include <settings/SettingDlg.h>
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -52,7 +54,10 @@ TEST_F(StartupTest, FirstRunInAFolderWithoutSettings)
     EXPECT_EQ(postInits, 1);
     // The first start is over as soon as it began, and the about page was asked for.
     EXPECT_TRUE(ReadFile(Data() + QStringLiteral("/options.xml")).contains("<FirstRun>0</FirstRun>"));
-    EXPECT_EQ(m_messages.Texts().size(), 1);
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char(','));
+    ASSERT_NE(m_dlg->m_settingDlg, nullptr);
+    EXPECT_TRUE(m_dlg->m_settingDlg->isVisible());
+    EXPECT_EQ(m_dlg->m_settingDlg->CurrentPage(), CSettingDlg::ABOUT_PAGE);
     EXPECT_EQ(*g_globalConfig.m_userName, NULL_USER_NAME);
     EXPECT_TRUE(m_dlg->m_forumNameEdit->text().isEmpty());
     EXPECT_TRUE(m_dlg->m_forumNameEdit->isEnabled());
@@ -69,6 +74,7 @@ TEST_F(StartupTest, FirstRunInAFolderWithoutSettings)
     m_dlg.reset();
     OpenWindow();
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char(','));
+    EXPECT_EQ(m_dlg->m_settingDlg, nullptr);
 }
 
 TEST_F(StartupTest, TheRememberedAccountOpensWithItsForumReadyToSet)
