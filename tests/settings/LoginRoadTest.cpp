@@ -103,7 +103,7 @@ TEST_F(LoginRoadTest, ANewUserLogsInAndTheScanUsesTheOptionsHeConfirms)
     COperatePage* operate = m_settings->m_operatePage;
     operate->m_confirmCheck->setChecked(false);
     operate->m_banCheck->setChecked(true);
-    TypeAndLeave(operate->m_banReasonEdit, QStringLiteral("发布广告 刷屏"));
+    TypeAndLeave(operate->m_banReasonEdit, QStringLiteral("发布广告 & 刷屏"));
     TypeAndLeave(operate->m_deleteIntervalEdit, QStringLiteral("0.5"));
     ClickOk();
     ASSERT_TRUE(SettingsClosed());
@@ -122,7 +122,7 @@ TEST_F(LoginRoadTest, ANewUserLogsInAndTheScanUsesTheOptionsHeConfirms)
     const std::vector<forumsim::BanRecord> bans = m_sim->Forum().bans;
     ASSERT_FALSE(bans.empty());
     for (const forumsim::BanRecord& ban : bans) {
-        EXPECT_EQ(Q(ban.reason), QStringLiteral("发布广告 刷屏"));
+        EXPECT_EQ(Q(ban.reason), QStringLiteral("发布广告 & 刷屏"));
         EXPECT_EQ(ban.by, m_chief.userName);
     }
 }
