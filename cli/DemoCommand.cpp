@@ -53,6 +53,8 @@ QString Describe(const DemoFailure& failure)
     case DemoFailure::FOLDER_NOT_EMPTY:
         return QStringLiteral("the demo needs a new or empty data folder, and \"") + failure.detail +
                QStringLiteral("\" is not empty");
+    case DemoFailure::FOLDER_IN_USE:
+        return QStringLiteral("another demo runs in \"") + failure.detail + QLatin1Char('"');
     case DemoFailure::FOLDER_NOT_MADE:
         return QStringLiteral("cannot make the data folder \"") + failure.detail + QLatin1Char('"');
     case DemoFailure::SIMULATOR:

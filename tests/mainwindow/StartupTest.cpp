@@ -7,13 +7,18 @@
 #include <main/DesktopDemo.h>
 
 #include <base/AppEvents.h>
+#include <base/Accounts.h>
+#include <base/CurrentUser.h>
 #include <base/AppObjects.h>
+#include <base/GlobalConfig.h>
 #include <base/Paths.h>
 #include <base/Session.h>
 
 #include <core/UserCache.h>
 
 #include <forumlink/ServiceSettings.h>
+
+#include <forumsim/Simulator.h>
 
 #include <settings/SettingDlg.h>
 
@@ -154,6 +159,57 @@ TEST_F(StartupTest, TheDemoOpensOnALoggedInAccountWithItsForumAndPlan)
     CDesktopDemo second;
     EXPECT_TRUE(second.Start(folder, error).isEmpty());
     EXPECT_TRUE(error.contains(folder)) << error;
+}
+
+TEST_F(StartupTest, AnEarlierDemosFolderIsTakenUpAgainAsTheModeratorLeftIt)
+{
+    const QString wanted = Data() + QStringLiteral("/demo");
+    QString error;
+    QString junior;
+    {
+        CDesktopDemo first;
+        const QString folder = first.Start(wanted, error);
+        ASSERT_FALSE(folder.isEmpty()) << error;
+        ASSERT_TRUE(QDir::setCurrent(folder));
+        ASSERT_TRUE(CServiceSettings::GetInstance().LoadDeployment(QStringLiteral(".")));
+        OpenWindow(CKorvaneDlg::BANNED_USER_RESET_PERIOD, [&first, &error] { ASSERT_TRUE(first.PrepareAccount(error)) << error; });
+        ASSERT_TRUE(CloseWindow());
+        // What the accounts page leaves behind: the second moderator logged
+        // in and chosen.
+        const forumsim::AccountRecord record = first.Sim().Account(forumsim::Role::Junior);
+        junior = Q(record.userName);
+        ASSERT_TRUE(SaveAccountCookie(junior, Q(record.Cookie())));
+        CGlobalConfig global;
+        ASSERT_TRUE(global.Load(GLOBAL_CONFIG_PATH));
+        *global.m_userName = junior;
+        ASSERT_TRUE(global.Save(GLOBAL_CONFIG_PATH));
+    }
+
+    CDesktopDemo again;
+    const QString folder = again.Start(wanted, error);
+    ASSERT_FALSE(folder.isEmpty()) << error;
+    EXPECT_TRUE(again.WelcomeHtml().contains(QStringLiteral("上次演示的目录")));
+    ASSERT_TRUE(QDir::setCurrent(folder));
+    ASSERT_TRUE(CServiceSettings::GetInstance().LoadDeployment(QStringLiteral(".")));
+    OpenWindow(CKorvaneDlg::BANNED_USER_RESET_PERIOD, [&again, &error] { ASSERT_TRUE(again.PrepareAccount(error)) << error; });
+    EXPECT_EQ(CurrentUserName(), junior);
+    // The forum of the simulator started again takes his login as before.
+    m_dlg->m_forumNameEdit->setText(CDesktopDemo::FORUM_NAME);
+    m_dlg->m_forumNameEdit->setFocus();
+    QTest::keyClick(m_dlg->m_forumNameEdit, Qt::Key_Return);
+    EXPECT_TRUE(WaitFor([this] { return m_dlg->m_startButton->isEnabled(); })) << m_messages.Texts().join(',');
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char(','));
+    EXPECT_EQ(m_dlg->windowTitle(), QStringLiteral("Korvane - ") + junior);
+
+    // A folder no demo made stays refused.
+    const QString own = Data() + QStringLiteral("/own");
+    ASSERT_TRUE(QDir().mkpath(own));
+    QFile note(own + QStringLiteral("/options.xml"));
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.close();
+    CDesktopDemo refused;
+    EXPECT_TRUE(refused.Start(own, error).isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("不是空的"))) << error;
 }
 
 } // namespace

@@ -14,9 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace {
@@ -25,6 +27,21 @@ bool WriteBytes(const QString& path, const std::string& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+}
+
+// What marks a data folder as a demo's, and holds the seed of its forum.
+const QString DEMO_MARKER = QStringLiteral("/.korvane-demo");
+// Held by the demo running in the folder.
+const QString DEMO_LOCK = QStringLiteral("/.korvane-demo.lock");
+
+std::optional<uint64_t> EarlierDemoSeed(const QString& folder)
+{
+    QFile marker(folder + DEMO_MARKER);
+    if (!marker.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    bool number = false;
+    const uint64_t seed = marker.read(32).trimmed().toULongLong(&number);
+    return number ? std::optional<uint64_t>(seed) : std::nullopt;
 }
 
 }  // namespace
@@ -56,15 +73,28 @@ std::optional<QString> CDemoSetup::Start(const QString& folder, DemoFailure& fai
         qunsetenv("TMP");
     } else {
         m_folder = QFileInfo(folder).absoluteFilePath();
-        // The demo never writes over a data folder in use.
+        // The demo never writes over a data folder of the moderator's own.
         if (QFileInfo::exists(m_folder) && !QDir(m_folder).isEmpty()) {
-            failure = {DemoFailure::FOLDER_NOT_EMPTY, m_folder};
-            return std::nullopt;
+            const std::optional<uint64_t> seed =
+                m_options.takeUpEarlierFolder ? EarlierDemoSeed(m_folder) : std::nullopt;
+            if (!seed) {
+                failure = {DemoFailure::FOLDER_NOT_EMPTY, m_folder};
+                return std::nullopt;
+            }
+            m_takenUp = true;
+            m_options.seed = *seed;
         }
         if (!QDir().mkpath(m_folder)) {
             failure = {DemoFailure::FOLDER_NOT_MADE, m_folder};
             return std::nullopt;
         }
+    }
+
+    m_lock = std::make_unique<QLockFile>(m_folder + DEMO_LOCK);
+    if (!m_lock->tryLock(0)) {
+        m_lock.reset();
+        failure = {DemoFailure::FOLDER_IN_USE, m_folder};
+        return std::nullopt;
     }
 
     forumsim::SimulatorOptions options;
@@ -79,6 +109,10 @@ std::optional<QString> CDemoSetup::Start(const QString& folder, DemoFailure& fai
     } catch (const std::exception& error) {
         m_sim.reset();
         failure = {DemoFailure::SIMULATOR, QString::fromLocal8Bit(error.what())};
+        return std::nullopt;
+    }
+    if (!m_takenUp && !WriteBytes(m_folder + DEMO_MARKER, std::to_string(m_options.seed))) {
+        failure = {DemoFailure::PLAN_NOT_WRITTEN, m_folder + DEMO_MARKER};
         return std::nullopt;
     }
     return m_folder;

@@ -22,7 +22,10 @@ QString Describe(const DemoFailure& failure, const QString& folder)
     case DemoFailure::TEMPORARY_FOLDER:
         return QStringLiteral("无法创建临时数据目录");
     case DemoFailure::FOLDER_NOT_EMPTY:
-        return QStringLiteral("演示需要新的或空的数据目录，“") + failure.detail + QStringLiteral("”不是空的");
+        return QStringLiteral("演示需要新的、空的或以前演示用过的数据目录，“") + failure.detail +
+               QStringLiteral("”不是空的");
+    case DemoFailure::FOLDER_IN_USE:
+        return QStringLiteral("另一个演示正在使用数据目录“") + failure.detail + QStringLiteral("”");
     case DemoFailure::FOLDER_NOT_MADE:
         return QStringLiteral("无法创建数据目录“") + failure.detail + QStringLiteral("”");
     case DemoFailure::SIMULATOR:
@@ -40,7 +43,9 @@ QString Describe(const DemoFailure& failure, const QString& folder)
 } // namespace
 
 CDesktopDemo::CDesktopDemo()
-    : m_setup(DemoOptions{.trafficPerMinute = DEMO_TRAFFIC_PER_MINUTE, .scanInterval = DEMO_SCAN_INTERVAL})
+    : m_setup(DemoOptions{.trafficPerMinute = DEMO_TRAFFIC_PER_MINUTE,
+                          .scanInterval = DEMO_SCAN_INTERVAL,
+                          .takeUpEarlierFolder = true})
 {
 }
 
@@ -55,6 +60,9 @@ QString CDesktopDemo::Start(const QString& folder, QString& error)
 
 bool CDesktopDemo::PrepareAccount(QString& error)
 {
+    // A folder taken up again opens as the moderator left it.
+    if (m_setup.IsTakenUp())
+        return true;
     DemoFailure failure;
     const std::optional<DemoAccount> account = m_setup.PrepareAccount(failure);
     if (!account) {
@@ -83,6 +91,8 @@ QString CDesktopDemo::WelcomeHtml() const
     const forumsim::AccountRecord junior = m_setup.Sim().Account(forumsim::Role::Junior);
     return QStringLiteral("<font color=green>演示：模拟贴吧服务运行于 </font>") + HTMLEscape(ServiceUrl()) +
            QStringLiteral("<font color=green>，数据目录 </font>") + HTMLEscape(m_setup.Folder()) +
+           (m_setup.IsTakenUp() ? QStringLiteral("<font color=green>（上次演示的目录，设置如上次所留）</font>")
+                                : QString()) +
            QStringLiteral("<font color=green>。点击“确定”设置贴吧，再点击“开始”扫描；每条违规内容都会请您确认。"
                           "在“设置-账号管理”可登录第二个账号：用户名 </font>") +
            HTMLEscape(QString::fromStdString(junior.userName)) + QStringLiteral("<font color=green>，密码 </font>") +

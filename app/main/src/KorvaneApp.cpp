@@ -154,7 +154,8 @@ QString CommandLineHelp()
         "\n"
         "  --data-dir DIR  the data folder, made when missing (default: the working directory)\n"
         "  --demo          moderate the forum simulator, in a fresh data folder (a temporary\n"
-        "                  one unless --data-dir names a new or empty folder)\n"
+        "                  one unless --data-dir names a new or empty folder, or an earlier\n"
+        "                  demo's folder, which is taken up again as it was left)\n"
         "  -h, --help      this help\n");
 }
 

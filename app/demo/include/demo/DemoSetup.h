@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class QLockFile;
 class QTemporaryDir;
 
 namespace forumsim {
@@ -24,6 +25,11 @@ struct DemoOptions {
     // passes wants them back to back, a moderator watching the log a pace
     // he can follow.
     int scanInterval = 1;
+    // A folder an earlier demo made is taken up again instead of refused:
+    // the simulator starts once more from the seed recorded there (the same
+    // forum, accounts and cookies), and the settings stay as the moderator
+    // left them, accounts he logged in included.
+    bool takeUpEarlierFolder = false;
 };
 
 // What went wrong, for each program to tell in its own words; detail names
@@ -32,6 +38,7 @@ struct DemoFailure {
     enum Kind {
         TEMPORARY_FOLDER,   // no temporary data folder could be made
         FOLDER_NOT_EMPTY,   // the folder asked for holds something already
+        FOLDER_IN_USE,      // another demo runs in the folder asked for
         FOLDER_NOT_MADE,    // the folder asked for could not be made
         SIMULATOR,          // forumsim did not start
         LOGIN,              // forumsim did not accept the account's login
@@ -59,25 +66,31 @@ public:
     CDemoSetup(const CDemoSetup&) = delete;
     CDemoSetup& operator=(const CDemoSetup&) = delete;
 
-    // Makes the data folder: folder, which must be new or empty, or a
-    // temporary one when folder is empty; then starts the simulator and
-    // writes the service settings that point every host role at it. Returns
-    // the folder's absolute path.
+    // Makes the data folder: folder, which must be new or empty (or an
+    // earlier demo's, when the options take those up), or a temporary one
+    // when folder is empty; then starts the simulator and writes the service
+    // settings that point every host role at it. Returns the folder's
+    // absolute path. The folder is the demo's alone while it lives.
     std::optional<QString> Start(const QString& folder, DemoFailure& failure);
 
     // Inside the data folder, after the program's windowless start-up steps:
     // logs the account in as a moderator does (the service names the
     // cookie's user), stores the cookie sealed and writes the plan file.
+    // Not for a folder taken up again: what it would write is there.
     std::optional<DemoAccount> PrepareAccount(DemoFailure& failure);
 
     forumsim::Simulator& Sim() { return *m_sim; }
     const forumsim::Simulator& Sim() const { return *m_sim; }
     const QString& Folder() const { return m_folder; }
     bool IsTemporary() const { return m_temporary != nullptr; }
+    bool IsTakenUp() const { return m_takenUp; }
 
 private:
     DemoOptions m_options;
     std::unique_ptr<QTemporaryDir> m_temporary;
+    // Goes before the temporary folder it may lie in.
+    std::unique_ptr<QLockFile> m_lock;
+    bool m_takenUp = false;
     std::unique_ptr<forumsim::Simulator> m_sim;
     QString m_folder;
 };

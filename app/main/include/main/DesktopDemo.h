@@ -20,7 +20,8 @@ public:
     CDesktopDemo& operator=(const CDesktopDemo&) = delete;
 
     // Starts the simulator and makes the data folder: folder, which must be
-    // new or empty, or a temporary one when folder is empty. Writes the
+    // new or empty or an earlier demo's (taken up again as it was left), or a
+    // temporary one when folder is empty. Writes the
     // service settings that point every host role at the simulator. Returns
     // the folder, or an empty text with error set.
     QString Start(const QString& folder, QString& error);
@@ -34,6 +35,8 @@ public:
     // The simulator's address, which answers for every host of the service
     // (the embedded browser is sent there).
     QString ServiceUrl() const;
+    // The simulator, for what the welcome line names and for tests.
+    const forumsim::Simulator& Sim() const { return m_setup.Sim(); }
 
 private:
     // Stops the simulator when it goes; a temporary data folder goes with it.
