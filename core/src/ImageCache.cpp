@@ -1,5 +1,6 @@
 #include <core/ImageCache.h>
 
+#include <helper/AtomicFile.h>
 #include <helper/FileHelper.h>
 #include <helper/HTTPHelper.h>
 #include <helper/ImageHelper.h>
@@ -7,7 +8,6 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -78,9 +78,7 @@ void CImageCache::Store(const QString& path, const QByteArray& bytes) const
     if (!CreateDir(m_folder))
         return;
     // A file that cannot be written costs a download next time, nothing more.
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-        file.commit();
+    WriteFileAtomically(path, bytes);
 }
 
 void CImageCache::CleanThread()

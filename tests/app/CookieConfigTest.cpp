@@ -26,12 +26,11 @@ class CookieConfigTest : public DataFolderTest {
 protected:
     QString CookieFile() const { return Data() + QStringLiteral("/ck.xml"); }
 
-    CCookieConfig Saved(const QString& cookie)
+    void Saved(const QString& cookie)
     {
         CCookieConfig config;
         *config.m_cookie = cookie;
         EXPECT_TRUE(config.Save(CookieFile()));
-        return config;
     }
 };
 

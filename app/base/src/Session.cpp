@@ -19,6 +19,7 @@
 #include <QFileInfo>
 
 #include <mutex>
+#include <utility>
 
 void PrepareStartup()
 {
@@ -40,6 +41,24 @@ void LoadStartupSettings()
 {
     g_globalConfig.Load(GLOBAL_CONFIG_PATH);
     SetCurrentUser(*g_globalConfig.m_userName, false);
+}
+
+std::vector<DamagedSettingsFile> KeepDamagedSettingsFiles()
+{
+    const std::pair<DamagedSettingsFile::Kind, const CConfigBase*> configs[] = {
+        {DamagedSettingsFile::GLOBAL, &g_globalConfig}, {DamagedSettingsFile::ACCOUNT, &g_userConfig},
+        {DamagedSettingsFile::COOKIE, &g_cookieConfig}, {DamagedSettingsFile::CACHE, &g_userCache},
+        {DamagedSettingsFile::PLAN, &g_plan},
+    };
+    std::vector<DamagedSettingsFile> damaged;
+    for (const auto& [kind, config] : configs) {
+        const QString file = config->UnreadFile();
+        if (file.isEmpty())
+            continue;
+        config->KeepUnreadFile(file);
+        damaged.push_back({kind, file, config->UnreadFileCopy()});
+    }
+    return damaged;
 }
 
 bool TakeFirstRun()
