@@ -23,20 +23,21 @@ configure_and_build() {
 
 case "${1:-}" in
   demo)
-    configure_and_build Release
+    configure_and_build Release -DKORVANE_PACKAGED=OFF
     exec ./scripts/run-demo "$BUILD_DIR"
     ;;
   test)
-    configure_and_build Release
+    configure_and_build Release -DKORVANE_PACKAGED=OFF
     cd "$BUILD_DIR"
     ctest --output-on-failure -j "$JOBS" --timeout 300
     ;;
   bench)
-    configure_and_build Release -DKORVANE_BUILD_BENCH=ON
+    configure_and_build Release -DKORVANE_PACKAGED=OFF -DKORVANE_BUILD_BENCH=ON
     exec ./scripts/run-bench "$BUILD_DIR"
     ;;
   package)
-    configure_and_build Release
+    # The same build folder as the tests: only the updater's one file differs.
+    configure_and_build Release -DKORVANE_PACKAGED=ON
     cpack -G DEB --config "$BUILD_DIR/CPackConfig.cmake" -B "$BUILD_DIR/package"
     deb=$(ls "$BUILD_DIR"/package/korvane_*.deb)
     # lintian is a heavy tool for a build machine: it checks when it is there.
