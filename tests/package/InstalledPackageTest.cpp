@@ -12,6 +12,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <core/UserCache.h>
+
+#include <chrono>
+#include <csignal>
+
 using namespace cli_test;
 using namespace package_test;
 
@@ -167,6 +172,36 @@ TEST_F(InstalledScanTest, ScanDeletesTheSpamOfTheSimulatedForum)
     for (const forumsim::PostRecord& post : m_sim->Posts(tid, true))
         deleted = deleted || (post.pid == pid && post.deleted);
     EXPECT_TRUE(deleted) << scan;
+}
+
+// The service unit's own command line, stopped as systemctl stops it.
+TEST_F(InstalledScanTest, TheServiceCommandStopsOnSigtermWithTheAccountsFilesSaved)
+{
+    const QString account = QString::fromStdString(AddAccount().userName);
+    WritePlan(QStringLiteral("默认"), [](CPlan& plan) {
+        *plan.m_scanInterval = 600;
+        plan.m_illegalRules->push_back(KeywordRule(QStringLiteral("测试规则"), QStringLiteral("违规词甲乙")));
+    });
+    // What account add saved goes, so that only the stop can bring it back.
+    ASSERT_TRUE(QFile::remove(AccountFile(account, QStringLiteral("cache.xml"))));
+    std::unique_ptr<QProcess> scan =
+        Start({QStringLiteral("scan"), QStringLiteral("--forum"), FORUM, QStringLiteral("--plan"), QStringLiteral("默认"),
+               QStringLiteral("--confirm"), QStringLiteral("no"), QStringLiteral("--log"), QStringLiteral("text")});
+    QByteArray out;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!out.contains("本轮扫描结束") && std::chrono::steady_clock::now() < limit && scan->state() == QProcess::Running) {
+        scan->waitForReadyRead(200);
+        out += scan->readAllStandardOutput();
+    }
+    ASSERT_TRUE(out.contains("本轮扫描结束")) << out.constData() << scan->readAllStandardError().constData();
+
+    ::kill(pid_t(scan->processId()), SIGTERM);
+    ASSERT_TRUE(scan->waitForFinished(30000));
+    EXPECT_EQ(scan->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(scan->exitCode(), 0) << scan->readAllStandardError().constData();
+    CUserCache cache;
+    ASSERT_TRUE(cache.Load(AccountFile(account, QStringLiteral("cache.xml"))));
+    EXPECT_GT(cache.m_reply.Size(), 0u) << "the threads scanned are remembered";
 }
 
 }  // namespace
