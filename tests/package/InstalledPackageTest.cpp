@@ -100,14 +100,31 @@ TEST(InstalledPackage, DesktopEntryLaunchesTheProgramWithItsIconInTwoLanguages)
     EXPECT_TRUE(QFileInfo::exists(Installed(QStringLiteral("usr/bin/") + entry.value(QStringLiteral("Exec")))));
 }
 
-TEST(InstalledPackage, AppStreamMetadataValidates)
+// The desktop's own validators, where installed.
+TEST(InstalledPackage, DesktopEntryAndAppStreamMetadataValidate)
 {
-    const QString validator = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
-    if (validator.isEmpty())
-        GTEST_SKIP() << "appstreamcli is not installed";
-    const CliResult result = RunProgram(validator, {QStringLiteral("validate"), QStringLiteral("--no-net"),
-                                                    Installed(QStringLiteral("usr/share/metainfo/org.korvane.Korvane.metainfo.xml"))});
-    EXPECT_EQ(result.exitCode, 0) << result;
+    struct Case {
+        const char* validator;
+        QStringList arguments;
+    } cases[] = {
+        {"desktop-file-validate", {Installed(QStringLiteral("usr/share/applications/org.korvane.Korvane.desktop"))}},
+        {"appstreamcli",
+         {QStringLiteral("validate"), QStringLiteral("--no-net"),
+          Installed(QStringLiteral("usr/share/metainfo/org.korvane.Korvane.metainfo.xml"))}},
+    };
+    int ran = 0;
+    for (const Case& c : cases) {
+        const QString validator = QStandardPaths::findExecutable(QString::fromLatin1(c.validator));
+        if (validator.isEmpty())
+            continue;
+        const CliResult result = RunProgram(validator, c.arguments);
+        EXPECT_EQ(result.exitCode, 0) << c.validator << "\n" << result;
+        // desktop-file-validate warns (and hints) without failing.
+        EXPECT_FALSE(result.out.contains(QStringLiteral("warning:"))) << c.validator << "\n" << result;
+        ++ran;
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "neither desktop-file-validate nor appstreamcli is installed";
 }
 
 // The unit as installed, pointed at the unpacked program, for systemd's own check.
