@@ -37,10 +37,10 @@ QSet<QString> Options(const QString& text)
     return options;
 }
 
-QString ManPage()
+QString ManPage(const QString& program = QStringLiteral("korvane-cli"))
 {
     // Roff writes a hyphen that must stay a hyphen as "\-".
-    return QString::fromUtf8(ReadFile(Source(QStringLiteral("packaging/man/korvane-cli.1"))))
+    return QString::fromUtf8(ReadFile(Source(QStringLiteral("packaging/man/") + program + QStringLiteral(".1"))))
         .replace(QStringLiteral("\\-"), QStringLiteral("-"));
 }
 
@@ -76,6 +76,18 @@ TEST(DocsInStep, EveryOptionOfTheCliManualIsInTheManPage)
     ASSERT_FALSE(manual.isEmpty());
     const QString man = ManPage();
     for (const QString& option : Options(manual))
+        EXPECT_TRUE(man.contains(option)) << option.toStdString();
+}
+
+TEST(DocsInStep, EveryOptionOfTheDesktopProgramIsInItsManPage)
+{
+    const CliResult help = RunProgram(QStringLiteral(KORVANE_BIN_DIR "/korvane"), {QStringLiteral("--help")});
+    ASSERT_EQ(help.exitCode, 0) << help;
+    const QSet<QString> options = Options(help.out);
+    EXPECT_TRUE(options.contains(QStringLiteral("--demo"))) << help;
+    const QString man = ManPage(QStringLiteral("korvane"));
+    ASSERT_FALSE(man.isEmpty());
+    for (const QString& option : options)
         EXPECT_TRUE(man.contains(option)) << option.toStdString();
 }
 

@@ -149,12 +149,15 @@ TEST(InstalledPackage, SystemdAcceptsTheServiceUnit)
     EXPECT_EQ(verify.err, QString()) << verify;
 }
 
-TEST(InstalledPackage, CliHelpAndParseRunFromTheUnpackedTree)
+TEST(InstalledPackage, HelpAndParseRunFromTheUnpackedTree)
 {
     const QString program = Installed(QStringLiteral("usr/bin/korvane-cli"));
     const CliResult help = RunProgram(program, {QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0) << help;
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("usage: korvane-cli COMMAND"))) << help;
+    const CliResult desktopHelp = RunProgram(Installed(QStringLiteral("usr/bin/korvane")), {QStringLiteral("--help")});
+    EXPECT_EQ(desktopHelp.exitCode, 0) << desktopHelp;
+    EXPECT_TRUE(desktopHelp.out.startsWith(QStringLiteral("Usage: korvane"))) << desktopHelp;
 
     const CliResult parse = RunProgram(program, {QStringLiteral("parse"), QStringLiteral("web-threads"),
                                                  RealFixture(QStringLiteral("threadlist-1.html"))});
