@@ -3,6 +3,7 @@
 #   ./dev.sh demo    build, start the forum simulator with a seeded forum, moderate it
 #   ./dev.sh test    build, run every test
 #   ./dev.sh bench   build (Release), run the benchmarks, write bench/RESULTS.md
+#   ./dev.sh package build (Release), make the Debian package in $BUILD_DIR/package/, check it with lintian
 # Environment: BUILD_DIR (default build), KORVANE_WERROR=1 turns warnings into errors.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -22,20 +23,33 @@ configure_and_build() {
 
 case "${1:-}" in
   demo)
-    configure_and_build Release
+    configure_and_build Release -DKORVANE_PACKAGED=OFF
     exec ./scripts/run-demo "$BUILD_DIR"
     ;;
   test)
-    configure_and_build Release
+    configure_and_build Release -DKORVANE_PACKAGED=OFF
     cd "$BUILD_DIR"
     ctest --output-on-failure -j "$JOBS" --timeout 300
     ;;
   bench)
-    configure_and_build Release -DKORVANE_BUILD_BENCH=ON
+    configure_and_build Release -DKORVANE_PACKAGED=OFF -DKORVANE_BUILD_BENCH=ON
     exec ./scripts/run-bench "$BUILD_DIR"
     ;;
+  package)
+    # The same build folder as the tests: only the updater's one file differs.
+    configure_and_build Release -DKORVANE_PACKAGED=ON
+    cpack -G DEB --config "$BUILD_DIR/CPackConfig.cmake" -B "$BUILD_DIR/package"
+    deb=$(ls "$BUILD_DIR"/package/korvane_*.deb)
+    # lintian is a heavy tool for a build machine: it checks when it is there.
+    if command -v lintian >/dev/null; then
+      lintian --fail-on error "$deb"
+    else
+      echo "lintian is not installed: the package was not checked" >&2
+    fi
+    echo "$deb"
+    ;;
   *)
-    echo "usage: $0 demo|test|bench" >&2
+    echo "usage: $0 demo|test|bench|package" >&2
     exit 2
     ;;
 esac

@@ -1,7 +1,8 @@
 #include "CommandLine.h"
 
 const OptionSpec DATA_DIR_OPTION{QStringLiteral("data-dir"), QStringLiteral("DIR"),
-                                 QStringLiteral("the data folder (default: the working directory)")};
+                                 QStringLiteral("the data folder (default: $KORVANE_DATA_DIR, else the working directory "
+                                                "or, installed, $XDG_DATA_HOME/korvane)")};
 
 namespace {
 

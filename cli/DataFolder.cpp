@@ -4,6 +4,7 @@
 #include "Console.h"
 #include "ExitCodes.h"
 
+#include <base/DataFolderChoice.h>
 #include <base/Session.h>
 
 #include <forumlink/ServiceSettings.h>
@@ -53,7 +54,23 @@ QString DamagedFileText(const DamagedSettingsFile& damaged)
 
 int OpenDataFolder(const ParsedCommand& command, CConsole& console, FolderUse use, bool needsService)
 {
-    return OpenDataFolder(command.Value(DATA_DIR_OPTION.name, QStringLiteral(".")), console, use, needsService);
+    const DataFolderChoice choice = ChooseDataFolder(command.Value(DATA_DIR_OPTION.name));
+    switch (choice.source) {
+    case DataFolderSource::WORKING_DIRECTORY:
+        return OpenDataFolder(QStringLiteral("."), console, use, needsService);
+    case DataFolderSource::USER_DATA_HOME:
+        if (choice.folder.isEmpty()) {
+            console.Error(QStringLiteral("no data folder: neither XDG_DATA_HOME nor HOME names an absolute folder "
+                                         "(--data-dir DIR names one)"));
+            return EXIT_FAILED;
+        }
+        // The user's own folder is made on first start, whatever the command.
+        return OpenDataFolder(choice.folder, console, FolderUse::WRITE, needsService);
+    case DataFolderSource::COMMAND_LINE:
+    case DataFolderSource::ENVIRONMENT:
+        break;
+    }
+    return OpenDataFolder(choice.folder, console, use, needsService);
 }
 
 int OpenDataFolder(const QString& folder, CConsole& console, FolderUse use, bool needsService)

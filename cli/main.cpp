@@ -41,7 +41,8 @@ QString GeneralHelp(const std::vector<Command>& commands)
 {
     return QStringLiteral("usage: korvane-cli COMMAND [options]\n\n"
                           "Korvane's moderation engines without windows, on the data folder of the\n"
-                          "desktop program (--data-dir DIR, default: the working directory).\n\ncommands:\n") +
+                          "desktop program (--data-dir DIR, default: $KORVANE_DATA_DIR, else the working\n"
+                          "directory; installed: $XDG_DATA_HOME/korvane).\n\ncommands:\n") +
            CommandList(commands) + QStringLiteral("\n'korvane-cli COMMAND --help' tells more of each.");
 }
 

@@ -12,11 +12,6 @@ namespace {
 
 constexpr int TIME_LIMIT_MS = 120000;
 
-QString Program()
-{
-    return QStringLiteral(KORVANE_BIN_DIR "/korvane-cli");
-}
-
 }  // namespace
 
 QByteArray ReadFile(const QString& path)
@@ -70,6 +65,11 @@ void CliTest::TearDown()
     m_sim.reset();
 }
 
+QString CliTest::Program() const
+{
+    return QStringLiteral(KORVANE_BIN_DIR "/korvane-cli");
+}
+
 QProcessEnvironment CliTest::Environment() const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -84,13 +84,19 @@ CliResult CliTest::Run(QStringList args, const QByteArray& input, bool inDataFol
 {
     if (inDataFolder)
         args << QStringLiteral("--data-dir") << Data();
+    return RunProcess(Program(), args, Environment(), Folder(), input);
+}
+
+CliResult RunProcess(const QString& program, const QStringList& args, const QProcessEnvironment& environment,
+                     const QString& workingFolder, const QByteArray& input)
+{
     QProcess process;
-    process.setProcessEnvironment(Environment());
-    process.setWorkingDirectory(Folder());
-    process.start(Program(), args);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(workingFolder);
+    process.start(program, args);
     CliResult result;
     if (!process.waitForStarted()) {
-        result.err = QStringLiteral("korvane-cli did not start: ") + process.errorString();
+        result.err = program + QStringLiteral(" did not start: ") + process.errorString();
         return result;
     }
     process.write(input);

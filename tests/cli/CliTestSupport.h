@@ -39,6 +39,10 @@ inline std::ostream& operator<<(std::ostream& stream, const CliResult& result)
                   << result.err.toStdString();
 }
 
+// Runs a program to its end (two minutes at most), input on its standard input.
+CliResult RunProcess(const QString& program, const QStringList& args, const QProcessEnvironment& environment,
+                     const QString& workingFolder, const QByteArray& input = {});
+
 QByteArray ReadFile(const QString& path);
 bool WriteFile(const QString& path, const QByteArray& bytes);
 QString Fixture(const QString& relative);        // our own pages, tests/fixtures/
@@ -59,6 +63,8 @@ protected:
     // Started and left running, for tests that signal it.
     std::unique_ptr<QProcess> Start(QStringList args);
     QProcessEnvironment Environment() const;
+    // The korvane-cli under test: the one of the build folder.
+    virtual QString Program() const;
 
     // Logs the seeded account of the role in (korvane-cli account add).
     forumsim::AccountRecord AddAccount(forumsim::Role role = forumsim::Role::Chief);

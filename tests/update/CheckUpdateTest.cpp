@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -297,7 +298,10 @@ TEST_F(CheckUpdateTest, TheDeploymentsAddressesAndTheProjectsKeyAreTheDefaults)
     const UpdateSettings defaults = DefaultUpdateSettings();
     EXPECT_EQ(defaults.infoUrl, server.Url(INFO_PATH));
     EXPECT_EQ(defaults.publicKey, UpdatePublicKey());
-    EXPECT_EQ(defaults.programFolder, QStringLiteral("."));
+    // The program's files lie beside the program file, its data in the working folder.
+    EXPECT_EQ(defaults.programFolder, QFileInfo(QStringLiteral(KORVANE_BIN_DIR)).canonicalFilePath());
+    EXPECT_EQ(defaults.dataFolder, QStringLiteral("."));
+    EXPECT_TRUE(defaults.replacesProgramFiles);
 
     // Signed with a key that is not the project's: read, and refused.
     PublishSigned(release.Document());

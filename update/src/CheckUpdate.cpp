@@ -27,10 +27,18 @@ UpdateSettings DefaultUpdateSettings()
     settings.infoUrl = *Service().m_updateInfoUrl;
     settings.packageUrl = *Service().m_updatePackageUrl;
     settings.publicKey = UpdatePublicKey();
+    settings.programFolder = ProgramFileFolder();
+    settings.dataFolder = QStringLiteral(".");
+    settings.replacesProgramFiles = !KORVANE_PACKAGED && !IsInstalledProgram(settings.programFolder);
     return settings;
 }
 
 namespace {
+
+QString DataFolderOf(const UpdateSettings& settings)
+{
+    return settings.dataFolder.isEmpty() ? settings.programFolder : settings.dataFolder;
+}
 
 // The information counts only when the project signed these very bytes.
 std::unique_ptr<CUpdateInfo> DownloadUpdateInfo(const UpdateSettings& settings)
@@ -52,11 +60,11 @@ void StartUpdateThread(std::unique_ptr<CUpdateInfo> info, const UpdateSettings& 
     try {
         // Detached: the update must go on while the caller returns to the
         // user; the thread owns its information and frees it at the end.
-        std::thread([info = std::move(info), folder = settings.programFolder,
-                     onFinished = settings.onFinished] {
+        std::thread([info = std::move(info), programFolder = settings.programFolder,
+                     dataFolder = DataFolderOf(settings), onFinished = settings.onFinished] {
             if (!CoInitializeHelper())
                 return;
-            const UpdateOutcome outcome = RunUpdate(*info, folder);
+            const UpdateOutcome outcome = RunUpdate(*info, programFolder, dataFolder);
             CoUninitializeHelper();
             if (onFinished)
                 onFinished(outcome);
@@ -80,17 +88,25 @@ CheckUpdateResult CheckUpdate(const UpdateSettings& settings)
         return UPDATE_FAILED_TO_GET_FILE_INFO;
     if (*info->m_version == UPDATE_CURRENT_VERSION)
         return UPDATE_NO_UPDATE;
-    // A release that cannot be installed without writing outside the
-    // program folder is not offered at all.
-    if (FindEscapingEntry(*info->m_files, UpdateFolders(settings.programFolder)))
-        return UPDATE_FAILED_TO_GET_FILE_INFO;
 
     MessageRequest question;
-    question.text = UpdateMessages::Question(*info->m_version, *info->m_updateLog);
     question.icon = MessageIcon::Question;
     question.buttons = MessageButtons::YesNo;
-    // Without someone to ask (the command-line program) nothing is replaced.
+    // Without someone to ask (the command-line program) nothing happens.
     question.defaultAnswer = MessageAnswer::No;
+    if (!settings.replacesProgramFiles) {
+        // The package manager installs the new version; the page tells how.
+        question.text = UpdateMessages::DownloadPageQuestion(*info->m_version, *info->m_updateLog);
+        if (ShowMessage(question) != MessageAnswer::No)
+            ManuallyUpdate(settings);
+        return UPDATE_HAS_UPDATE;
+    }
+    // A release that cannot be installed without writing outside the
+    // program folder is not offered at all.
+    if (FindEscapingEntry(*info->m_files, UpdateRoots(settings.programFolder, DataFolderOf(settings))))
+        return UPDATE_FAILED_TO_GET_FILE_INFO;
+
+    question.text = UpdateMessages::Question(*info->m_version, *info->m_updateLog);
     if (ShowMessage(question) != MessageAnswer::No)
         StartUpdateThread(std::move(info), settings);
     return UPDATE_HAS_UPDATE;

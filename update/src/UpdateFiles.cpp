@@ -18,6 +18,9 @@ fs::path Native(const QString& path)
     return fs::path(QFile::encodeName(path).toStdString());
 }
 
+// The data folder's plug-in folder, as the program loads it.
+const QString PLUGIN_FOLDER = QStringLiteral("Plugin");
+
 QString WithSlash(const QString& folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -63,28 +66,41 @@ bool StaysInsideOnDisk(const QString& canonicalRoot, const QString& root, const 
 
 }  // namespace
 
-UpdateFolders::UpdateFolders(const QString& programFolder)
-    : program(WithSlash(programFolder.isEmpty() ? QStringLiteral(".") : programFolder)),
-      update(program + QStringLiteral("Update/")),
-      backup(program + QStringLiteral("Backup/"))
+UpdateFolders::UpdateFolders(const QString& folder)
+    : root(WithSlash(folder.isEmpty() ? QStringLiteral(".") : folder)),
+      update(root + QStringLiteral("Update/")),
+      backup(root + QStringLiteral("Backup/"))
 {
 }
 
-const UpdateFileInfo* FindEscapingEntry(const std::vector<UpdateFileInfo>& files,
-                                        const UpdateFolders& folders)
+UpdateRoots::UpdateRoots(const QString& programFolder, const QString& dataFolder)
+    : program(programFolder), data(dataFolder)
 {
-    const QString canonicalRoot = QFileInfo(folders.program).canonicalFilePath();
+}
+
+UpdateRoots::Place UpdateRoots::Of(const UpdateFileInfo& file) const
+{
+    const QString path = file.RelativePath();
+    const qsizetype slash = path.indexOf(QLatin1Char('/'));
+    if (slash > 0 && path.left(slash).compare(PLUGIN_FOLDER, Qt::CaseInsensitive) == 0)
+        return {&data, PLUGIN_FOLDER + path.mid(slash)};
+    return {&program, path};
+}
+
+const UpdateFileInfo* FindEscapingEntry(const std::vector<UpdateFileInfo>& files, const UpdateRoots& roots)
+{
     for (const UpdateFileInfo& file : files) {
-        const QString path = file.RelativePath();
-        if (!IsPlainRelativeFile(path) || canonicalRoot.isEmpty())
+        const UpdateRoots::Place place = roots.Of(file);
+        const QString canonicalRoot = QFileInfo(place.folders->root).canonicalFilePath();
+        if (!IsPlainRelativeFile(place.path) || canonicalRoot.isEmpty())
             return &file;
         // "Update/" and "Backup/" themselves may be links, so each place the
-        // entry's file goes is checked from the program folder down.
-        const QString places[] = {path, QStringLiteral("Update/") + path,
-                                  QStringLiteral("Update/") + path + QStringLiteral(".bak"),
-                                  QStringLiteral("Backup/") + path};
-        for (const QString& place : places) {
-            if (!StaysInsideOnDisk(canonicalRoot, folders.program, place))
+        // entry's file goes is checked from its root down.
+        const QString places[] = {place.path, QStringLiteral("Update/") + place.path,
+                                  QStringLiteral("Update/") + place.path + QStringLiteral(".bak"),
+                                  QStringLiteral("Backup/") + place.path};
+        for (const QString& each : places) {
+            if (!StaysInsideOnDisk(canonicalRoot, place.folders->root, each))
                 return &file;
         }
     }

@@ -12,21 +12,40 @@
 #include <vector>
 
 struct UpdateFolders {
-    explicit UpdateFolders(const QString& programFolder);
+    explicit UpdateFolders(const QString& folder);
 
-    // Each ends with "/": the program folder as given ("./" when empty),
-    // its "Update/" and its "Backup/".
-    QString program;
+    // Each ends with "/": the folder as given ("./" when empty), its
+    // "Update/" and its "Backup/".
+    QString root;
     QString update;
     QString backup;
 };
 
-// The first entry whose program file, downloaded copy, old copy or backup
-// would lie outside the program folder: an absolute path, a ".." component,
-// a path naming a folder, or an existing symbolic link on the way that leads
-// out of the program folder or nowhere. Null when every entry stays inside.
-const UpdateFileInfo* FindEscapingEntry(const std::vector<UpdateFileInfo>& files,
-                                        const UpdateFolders& folders);
+// Where a release's files go. The program's own files belong to the program
+// folder (the folder of the program file); the plug-ins, listed under
+// "Plugin/" (any case, "plugin\" in documents written for Windows), belong to
+// the data folder, whose Plugin/ the program loads them from. Each of the two
+// has its own Update/ and Backup/; in a portable folder started where it lies
+// they are one and the same.
+struct UpdateRoots {
+    UpdateRoots(const QString& programFolder, const QString& dataFolder);
+
+    // One file's root and its path below it.
+    struct Place {
+        const UpdateFolders* folders;
+        QString path;
+    };
+    Place Of(const UpdateFileInfo& file) const;
+
+    UpdateFolders program;
+    UpdateFolders data;
+};
+
+// The first entry whose file, downloaded copy, old copy or backup would lie
+// outside its root: an absolute path, a ".." component, a path naming a
+// folder, or an existing symbolic link on the way that leads out of the root
+// or nowhere. Null when every entry stays inside.
+const UpdateFileInfo* FindEscapingEntry(const std::vector<UpdateFileInfo>& files, const UpdateRoots& roots);
 
 // True also for a symbolic link whose target is missing.
 bool PathExists(const QString& path);

@@ -11,6 +11,13 @@ inline QString Question(const QString& version, const QString& updateLog)
            + QStringLiteral("\r\n\r\n是否更新？");
 }
 
+// An installed program's files belong to its package manager.
+inline QString DownloadPageQuestion(const QString& version, const QString& updateLog)
+{
+    return QStringLiteral("最新版本") + version + QStringLiteral("\r\n\r\n") + updateLog
+           + QStringLiteral("\r\n\r\n本程序由软件包安装，请用软件包更新。是否打开下载页面？");
+}
+
 // head + "\"" + path + "\"失败！", the form of every file error.
 inline QString FileError(const QString& head, const QString& path)
 {

@@ -10,6 +10,8 @@
 
 #include <QSet>
 
+#include <map>
+
 namespace {
 
 void ShowError(const QString& text)
@@ -19,15 +21,15 @@ void ShowError(const QString& text)
 
 // One changed file on its way in, as far as it got: what a rollback undoes.
 struct ReplacedFile {
-    QString path;
+    UpdateRoots::Place place;
     bool oldMovedAside = false;
     bool newMovedIn = false;
 };
 
 class CUpdateRun {
 public:
-    CUpdateRun(const CUpdateInfo& info, const QString& programFolder)
-        : m_files(*info.m_files), m_folders(programFolder)
+    CUpdateRun(const CUpdateInfo& info, const QString& programFolder, const QString& dataFolder)
+        : m_files(*info.m_files), m_roots(programFolder, dataFolder)
     {
     }
 
@@ -35,7 +37,7 @@ public:
     {
         // Checked again here, right before anything is written: the folder
         // may have changed while the question was on the screen.
-        if (const UpdateFileInfo* outside = FindEscapingEntry(m_files, m_folders)) {
+        if (const UpdateFileInfo* outside = FindEscapingEntry(m_files, m_roots)) {
             ShowError(UpdateMessages::OutsideProgramFolder(outside->RelativePath()));
             return UpdateOutcome::Refused;
         }
@@ -55,23 +57,24 @@ private:
     {
         QSet<QString> listed;
         for (const UpdateFileInfo& file : m_files) {
-            const QString path = file.RelativePath();
+            const UpdateRoots::Place place = m_roots.Of(file);
+            const QString target = place.folders->root + place.path;
             // A path listed twice would be replaced twice, and the second
             // replacement would throw away the first one's saved old file.
-            if (listed.contains(path))
+            if (listed.contains(target))
                 continue;
-            listed.insert(path);
+            listed.insert(target);
 
-            if (FileMD5(m_folders.program + path) == file.md5)
+            if (FileMD5(target) == file.md5)
                 continue;
-            m_changed.push_back(file);
+            m_changed.push_back(place);
 
-            const QString downloaded = m_folders.update + path;
+            const QString downloaded = place.folders->update + place.path;
             if (FileMD5(downloaded) == file.md5)
                 continue;   // left by an earlier attempt
             QByteArray bytes;
             if (HTTPGetRaw(file.url, &bytes) != REQUEST_OK || BytesMD5(bytes) != file.md5) {
-                ShowError(UpdateMessages::DownloadError(path));
+                ShowError(UpdateMessages::DownloadError(place.path));
                 return false;
             }
             if (!CreateDir(FolderOf(downloaded)) || !WriteWholeFile(downloaded, bytes)) {
@@ -82,33 +85,40 @@ private:
         return true;
     }
 
+    // One restore script per root: the program folder always has one (an
+    // update that changes nothing leaves an empty script), the data folder
+    // when a plug-in changes.
     bool BackUpChangedFiles()
     {
-        if (!CreateDir(m_folders.backup))
-            return false;
-        CRestoreScript script;
-        for (const UpdateFileInfo& file : m_changed) {
-            const QString path = file.RelativePath();
-            const QString programFile = m_folders.program + path;
+        std::map<QString, CRestoreScript> scripts;
+        scripts[m_roots.program.backup];
+        for (const UpdateRoots::Place& place : m_changed) {
+            const UpdateFolders& folders = *place.folders;
+            CRestoreScript& script = scripts[folders.backup];
+            const QString programFile = folders.root + place.path;
             if (PathExists(programFile)) {
-                const QString saved = m_folders.backup + path;
+                const QString saved = folders.backup + place.path;
                 if (!CreateDir(FolderOf(saved)) || !CopyFileOver(programFile, saved))
                     return false;
-                script.AddRestoreLine(path);
+                script.AddRestoreLine(place.path);
             } else {
-                script.AddDeleteLine(path);
+                script.AddDeleteLine(place.path);
             }
         }
-        return WriteWholeFile(m_folders.backup + QStringLiteral("Restore.sh"), script.Text(), true);
+        for (const auto& [backup, script] : scripts) {
+            if (!CreateDir(backup) || !WriteWholeFile(backup + QStringLiteral("Restore.sh"), script.Text(), true))
+                return false;
+        }
+        return true;
     }
 
     UpdateOutcome ReplaceChangedFiles(bool backedUp)
     {
         std::vector<ReplacedFile> replaced;
-        for (const UpdateFileInfo& file : m_changed) {
-            ReplacedFile step{file.RelativePath()};
-            const QString programFile = m_folders.program + step.path;
-            const QString newFile = m_folders.update + step.path;
+        for (const UpdateRoots::Place& place : m_changed) {
+            ReplacedFile step{place};
+            const QString programFile = place.folders->root + place.path;
+            const QString newFile = place.folders->update + place.path;
             const QString oldFile = newFile + QStringLiteral(".bak");
 
             if (PathExists(oldFile) && !RemoveFile(oldFile))
@@ -136,8 +146,8 @@ private:
     {
         QString failedSource;
         for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) {
-            const QString programFile = m_folders.program + it->path;
-            const QString newFile = m_folders.update + it->path;
+            const QString programFile = it->place.folders->root + it->place.path;
+            const QString newFile = it->place.folders->update + it->place.path;
             const QString oldFile = newFile + QStringLiteral(".bak");
             bool restored = true;
             if (it->newMovedIn)
@@ -160,13 +170,18 @@ private:
     }
 
     const std::vector<UpdateFileInfo>& m_files;
-    const UpdateFolders m_folders;
-    std::vector<UpdateFileInfo> m_changed;
+    const UpdateRoots m_roots;
+    std::vector<UpdateRoots::Place> m_changed;
 };
 
 }  // namespace
 
-UpdateOutcome RunUpdate(const CUpdateInfo& info, const QString& programFolder)
+UpdateOutcome RunUpdate(const CUpdateInfo& info, const QString& programFolder, const QString& dataFolder)
 {
-    return CUpdateRun(info, programFolder).Run();
+    return CUpdateRun(info, programFolder, dataFolder).Run();
+}
+
+UpdateOutcome RunUpdate(const CUpdateInfo& info, const QString& folder)
+{
+    return RunUpdate(info, folder, folder);
 }

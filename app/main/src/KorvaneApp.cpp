@@ -5,6 +5,7 @@
 #include <main/KVNListeners.h>
 #include <main/KorvaneDlg.h>
 
+#include <base/DataFolderChoice.h>
 #include <base/Paths.h>
 #include <base/Session.h>
 
@@ -89,6 +90,8 @@ void InstallLookAndLanguage()
 CKorvaneApp::CKorvaneApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(APP_NAME);
+    // Lets the desktop match the windows to the installed desktop entry.
+    setDesktopFileName(QStringLiteral("org.korvane.Korvane"));
     InstallLookAndLanguage();
     // The main window hides in the notification area; only its closing ends the program.
     setQuitOnLastWindowClosed(false);
@@ -152,7 +155,8 @@ QString CommandLineHelp()
         "Usage: korvane [--data-dir DIR] [--demo]\n"
         "Korvane：贴吧吧务管理工具\n"
         "\n"
-        "  --data-dir DIR  the data folder, made when missing (default: the working directory)\n"
+        "  --data-dir DIR  the data folder, made when missing (default: $KORVANE_DATA_DIR, else\n"
+        "                  the working directory or, installed, $XDG_DATA_HOME/korvane)\n"
         "  --demo          moderate the forum simulator, in a fresh data folder (a temporary\n"
         "                  one unless --data-dir names a new or empty folder, or an earlier\n"
         "                  demo's folder, which is taken up again as it was left)\n"
@@ -177,7 +181,15 @@ bool CKorvaneApp::EnterDataFolder()
     }
 
     QString folder = parser.value(dataDir);
-    if (parser.isSet(demo)) {
+    if (!parser.isSet(demo)) {
+        const DataFolderChoice choice = ChooseDataFolder(folder);
+        if (choice.source == DataFolderSource::USER_DATA_HOME && choice.folder.isEmpty()) {
+            ReportStartFailure(QStringLiteral("找不到用户数据目录：HOME 与 XDG_DATA_HOME 都未指定绝对路径，请用 --data-dir 指定数据目录"));
+            m_exitCode = 1;
+            return false;
+        }
+        folder = choice.folder;
+    } else {
         m_demo = std::make_unique<CDesktopDemo>();
         QString error;
         folder = m_demo->Start(folder, error);

@@ -30,5 +30,9 @@ enum class UpdateOutcome {
 };
 
 // Runs the whole update on the calling thread and shows its messages through
-// the notifier hook. programFolder may be relative to the working folder.
-UpdateOutcome RunUpdate(const CUpdateInfo& info, const QString& programFolder);
+// the notifier hook. The program's files are replaced in programFolder, the
+// plug-ins (listed under "Plugin/") in dataFolder, each root with its own
+// "Update/" and "Backup/"; either may be relative to the working folder.
+UpdateOutcome RunUpdate(const CUpdateInfo& info, const QString& programFolder, const QString& dataFolder);
+// A folder that holds the program and its data together.
+UpdateOutcome RunUpdate(const CUpdateInfo& info, const QString& folder);
