@@ -3,14 +3,29 @@
 #include "JsonReader.h"
 
 #include <helper/Encoding.h>
-#include <helper/StringHelper.h>
 
 namespace TiebaClawerWebRecord {
 
+QString Field(const QString& piece)
+{
+    // Newer pages quote the attribute with apostrophes, older ones with
+    // double quotes; either way the JSON inside is entity-quoted, so the
+    // attribute's own quote never occurs inside it.
+    static const QString SINGLE = QStringLiteral("data-field='");
+    static const QString DOUBLE = QStringLiteral("data-field=\"");
+    const qsizetype single = piece.indexOf(SINGLE);
+    const qsizetype dbl = piece.indexOf(DOUBLE);
+    if (single < 0 && dbl < 0)
+        return {};
+    const bool useSingle = single >= 0 && (dbl < 0 || single < dbl);
+    const qsizetype start = (useSingle ? single : dbl) + SINGLE.size();
+    const qsizetype end = piece.indexOf(useSingle ? QLatin1Char('\'') : QLatin1Char('"'), start);
+    return end < 0 ? QString() : piece.mid(start, end - start);
+}
+
 bool Read(const QString& piece, rapidjson::Document& record)
 {
-    const QString field = GetStringBetween(piece, QStringLiteral("data-field='"), QStringLiteral("'"));
-    return JsonReader::ParseObject(HTMLUnescape(field), record);
+    return JsonReader::ParseObject(HTMLUnescape(Field(piece)), record);
 }
 
 QString Id(const rapidjson::Value& object, const char* name)

@@ -8,6 +8,9 @@
 
 namespace TiebaClawerWebRecord {
 
+// The first data-field attribute of the piece, as it stands (entity-quoted);
+// empty when there is none or it is not closed.
+QString Field(const QString& piece);
 // The first data-field record of the piece; false when it is not a JSON object.
 bool Read(const QString& piece, rapidjson::Document& record);
 
