@@ -5,6 +5,7 @@
 #include "JsonReader.h"
 #include "TiebaClawerWebRecord.h"
 
+#include <helper/Encoding.h>
 #include <helper/StringHelper.h>
 
 #include <QDateTime>
@@ -100,7 +101,9 @@ bool ReadPost(const QString& piece, const QString& tid, PostInfo& post)
 
     post.floor = TiebaClawerWebRecord::Count(content, "post_no");
     post.levelId = GetStringBetween(piece, QStringLiteral("<div class=\"d_badge_lv\">"), QStringLiteral("</div>"));
-    post.content = ReadPostBody(piece) + QStringLiteral("\r\n")
+    // Rules and the confirm dialog see the characters the page shows, not
+    // the numeric references the page writes some of them as.
+    post.content = HTMLDecodeCharRefs(ReadPostBody(piece)) + QStringLiteral("\r\n")
                    + GetStringBetween2(piece, QStringLiteral("<img class=\"j_user_sign\""), QStringLiteral("/>"));
     return true;
 }

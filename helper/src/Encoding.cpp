@@ -415,20 +415,67 @@ QString HTMLEscape(const QString& src)
     return out.Take();
 }
 
+namespace {
+
+// The numeric character reference at view[0] ("&#NNN;" or "&#xHHH;"): its
+// code point and length, or 0 when there is none there or it names no
+// character (zero, a surrogate, beyond U+10FFFF).
+char32_t ReadCharRef(QStringView view, qsizetype& length)
+{
+    if (view.size() < 4 || view[0] != QLatin1Char('&') || view[1] != QLatin1Char('#'))
+        return 0;
+    const bool hex = view[2] == QLatin1Char('x') || view[2] == QLatin1Char('X');
+    const int base = hex ? 16 : 10;
+    qsizetype i = hex ? 3 : 2;
+    const qsizetype digitsStart = i;
+    char32_t value = 0;
+    for (; i < view.size(); ++i) {
+        const char16_t c = view[i].unicode();
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            break;
+        value = value * base + char32_t(digit);
+        if (value > 0x10FFFF)
+            return 0;   // also keeps the sum from overflowing
+    }
+    if (i == digitsStart || i >= view.size() || view[i] != QLatin1Char(';'))
+        return 0;
+    if (value == 0 || QChar::isSurrogate(value))
+        return 0;
+    length = i + 1;
+    return value;
+}
+
+// The characters that would turn text back into markup.
+bool IsMarkup(char32_t value)
+{
+    return value == '<' || value == '>' || value == '&' || value == '"' || value == '\'';
+}
+
+} // namespace
+
 QString HTMLUnescape(const QString& src)
 {
     // Equivalent to replacing &nbsp; &quot; &#039; &lt; &gt; and lastly &amp;
     // over the whole text: no replacement yields a character another entity
     // is made of, and "&amp;" comes last, so one left-to-right pass that never
     // looks at its own output gives the same text, "&amp;lt;" -> "&lt;".
+    // Numeric references ("&#x22EF;", "&#12345;") name their character
+    // directly; the pages write characters outside the page's own set so.
     struct Entity {
         QLatin1String name;
         QChar value;
     };
     static const Entity ENTITIES[] = {
         {QLatin1String("&nbsp;"), QLatin1Char(' ')}, {QLatin1String("&quot;"), QLatin1Char('"')},
-        {QLatin1String("&#039;"), QLatin1Char('\'')}, {QLatin1String("&lt;"), QLatin1Char('<')},
-        {QLatin1String("&gt;"), QLatin1Char('>')},    {QLatin1String("&amp;"), QLatin1Char('&')},
+        {QLatin1String("&lt;"), QLatin1Char('<')},   {QLatin1String("&gt;"), QLatin1Char('>')},
+        {QLatin1String("&amp;"), QLatin1Char('&')},
     };
     const qsizetype firstAmp = src.indexOf(QLatin1Char('&'));
     if (firstAmp < 0) {
@@ -439,6 +486,12 @@ QString HTMLUnescape(const QString& src)
     const QStringView view(src);
     for (qsizetype i = firstAmp; i < src.size();) {
         if (src[i] == QLatin1Char('&')) {
+            qsizetype length = 0;
+            if (const char32_t value = ReadCharRef(view.sliced(i), length)) {
+                AppendCodePoint(out, value);
+                i += length;
+                continue;
+            }
             const Entity* match = nullptr;
             for (const Entity& entity : ENTITIES) {
                 if (view.sliced(i).startsWith(entity.name)) {
@@ -453,6 +506,29 @@ QString HTMLUnescape(const QString& src)
             }
         }
         out.append(src[i]);
+        ++i;
+    }
+    return out;
+}
+
+QString HTMLDecodeCharRefs(const QString& html)
+{
+    const qsizetype firstRef = html.indexOf(QLatin1String("&#"));
+    if (firstRef < 0) {
+        return html;
+    }
+    QString out = html.left(firstRef);
+    out.reserve(html.size());
+    const QStringView view(html);
+    for (qsizetype i = firstRef; i < html.size();) {
+        qsizetype length = 0;
+        const char32_t value = html[i] == QLatin1Char('&') ? ReadCharRef(view.sliced(i), length) : 0;
+        if (value != 0 && !IsMarkup(value)) {
+            AppendCodePoint(out, value);
+            i += length;
+            continue;
+        }
+        out.append(html[i]);
         ++i;
     }
     return out;
