@@ -14,14 +14,14 @@ template class Singleton<CKVNOperate>;
 namespace {
 
 // With nothing to do, an operation is dropped before anyone is asked.
-bool AnyAction(const CKVNCoreConfig& config)
+bool AnyAction(const CoreOptionValues& options)
 {
-    return *config.m_delete || *config.m_banID || *config.m_defriend;
+    return options.deleteItems || options.banID || options.defriend;
 }
 
-bool NeedsConfirmation(const CKVNCoreConfig& config, const Operation& op)
+bool NeedsConfirmation(const CoreOptionValues& options, const Operation& op)
 {
-    return *config.m_confirm || op.forceToConfirm;
+    return options.confirm || op.forceToConfirm;
 }
 
 // The user declined: remember the item in the saved ignore sets, so that it
@@ -69,7 +69,7 @@ void CKVNOperate::AddConfirm(Operation&& op)
 {
     Received();
     const CKVNCoreConfig* config = g_pKvnCoreConfig;
-    if (config && !NeedsConfirmation(*config, op))
+    if (config && !NeedsConfirmation(config->Snapshot(), op))
         m_operateQueue.Push(std::move(op));
     else
         m_confirmQueue.Push(std::move(op));
@@ -108,6 +108,20 @@ void CKVNOperate::Finished()
         m_idleCond.notify_all();
 }
 
+void CKVNOperate::StopOperations()
+{
+    m_requestStop.Stop();
+    // Taken once the switch is thrown, so that a pause between its test of
+    // the switch and its wait cannot miss the wake-up.
+    { std::lock_guard<std::mutex> lock(m_stateLock); }
+    m_pauseCond.notify_all();
+}
+
+void CKVNOperate::ResumeOperations()
+{
+    m_requestStop.Reset();
+}
+
 void CKVNOperate::SetPauser(Pauser pauser)
 {
     std::lock_guard<std::mutex> lock(m_stateLock);
@@ -123,13 +137,14 @@ void CKVNOperate::Pause(std::chrono::milliseconds duration)
         pauser(duration);
         return;
     }
-    m_pauseCond.wait_for(lock, duration, [this] { return m_destroying; });
+    m_pauseCond.wait_for(lock, duration, [this] { return m_destroying || Stopping(); });
 }
 
 void CKVNOperate::ConfirmThread()
 {
     if (!CoInitializeHelper())
         return;
+    const CRequestStop::Scope requests(m_requestStop);
     for (;;) {
         Operation op;
         const int popped = m_confirmQueue.Pop(op);
@@ -151,9 +166,12 @@ bool CKVNOperate::Confirm(const Operation& op)
 {
     // The options may have changed since the item was queued.
     const CKVNCoreConfig* config = g_pKvnCoreConfig;
-    if (!config || !g_pUserCache || !op.object || !AnyAction(*config))
+    if (!config || !g_pUserCache || !op.object || Stopping())
         return false;
-    if (NeedsConfirmation(*config, op)) {
+    const CoreOptionValues options = config->Snapshot();
+    if (!AnyAction(options))
+        return false;
+    if (NeedsConfirmation(options, op)) {
         int result = 1;
         g_comfirmEvent(op, result);
         if (!result) {
@@ -168,6 +186,7 @@ void CKVNOperate::OperateThread()
 {
     if (!CoInitializeHelper())
         return;
+    const CRequestStop::Scope requests(m_requestStop);
     for (;;) {
         Operation op;
         const int popped = m_operateQueue.Pop(op);
@@ -185,7 +204,10 @@ void CKVNOperate::OperateThread()
 void CKVNOperate::Operate(const Operation& op)
 {
     const CKVNCoreConfig* config = g_pKvnCoreConfig;
-    if (!config || !g_pUserCache || !g_pTiebaOperate || !AnyAction(*config))
+    if (!config || !g_pUserCache || !g_pTiebaOperate || Stopping())
+        return;
+    const CoreOptionValues options = config->Snapshot();
+    if (!AnyAction(options))
         return;
     int result = 1;
     g_preOperateEvent(op, result);
@@ -197,12 +219,12 @@ void CKVNOperate::Operate(const Operation& op)
     const QString& author = op.object->authorName;
     const int count = g_pUserCache->m_trigCount.Update(author, [](int& value) { return ++value; });
 
-    // Always in this order: ban, blacklist, delete.
-    if (*config->m_banID && count >= *config->m_banTrigCount && !g_pUserCache->m_bannedUser.Contains(author))
-        Ban(op);
-    if (*config->m_defriend && count >= *config->m_defriendTrigCount
+    // Always in this order: ban, blacklist, delete; none after a stop.
+    if (options.banID && count >= options.banTrigCount && !g_pUserCache->m_bannedUser.Contains(author))
+        Ban(op, options);
+    if (!Stopping() && options.defriend && count >= options.defriendTrigCount
         && !g_pUserCache->m_defriendedUser.Contains(author))
         Defriend(op);
-    if (*config->m_delete && !g_pUserCache->m_deletedTID.Contains(ItemIdValue(op.object->tid)))
-        Delete(op);
+    if (!Stopping() && options.deleteItems && !g_pUserCache->m_deletedTID.Contains(ItemIdValue(op.object->tid)))
+        Delete(op, options);
 }

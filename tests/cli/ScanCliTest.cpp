@@ -257,3 +257,44 @@ TEST_F(ScanCliTest, SigintStopsTheScanAndSavesTheCacheAndTheLog)
 }
 
 }  // namespace
+
+TEST_F(ScanCliTest, SigintCutsTheOperationUnderWayShortBeforeItsNextStep)
+{
+    WritePlan(QStringLiteral("默认"), [](CPlan& plan) {
+        *plan.m_scanInterval = 600;
+        *plan.m_confirm = 0;
+        *plan.m_banID = 1;
+        *plan.m_banTrigCount = 1;
+        *plan.m_delete = 1;
+        plan.m_illegalRules->push_back(KeywordRule(QStringLiteral("测试规则"), KEYWORD, CKeywordParam::POST_CONTENT));
+    });
+    const uint64_t pid = AddSpamPost("违规词甲乙");
+    // The ban, the operation's first step, never gets an answer.
+    forumsim::FaultSettings faults;
+    faults.noAnswerShare = 1;
+    faults.holdMs = 60 * 60 * 1000;
+    faults.endpoints = {"mod.ban"};
+    m_sim->SetFaults(faults);
+    const auto held = [this] {
+        for (const forumsim::JournalEntry& entry : m_sim->Journal())
+            if (entry.endpoint == "mod.ban")
+                return true;
+        return false;
+    };
+
+    std::unique_ptr<QProcess> scan = Start({QStringLiteral("scan"), QStringLiteral("--forum"), FORUM,
+                                            QStringLiteral("--confirm"), QStringLiteral("yes")});
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!held() && std::chrono::steady_clock::now() < limit && scan->state() == QProcess::Running)
+        scan->waitForReadyRead(20);
+    ASSERT_TRUE(held()) << scan->readAllStandardError().constData();
+    ::kill(pid_t(scan->processId()), SIGINT);
+    ASSERT_TRUE(scan->waitForFinished(30000));
+    EXPECT_EQ(scan->exitCode(), 0);
+
+    // Once stopped, the deletion that would have followed the ban is not sent.
+    for (const forumsim::JournalEntry& entry : m_sim->Journal())
+        EXPECT_NE(entry.endpoint, "mod.deletePost");
+    EXPECT_FALSE(Deleted(pid));
+    EXPECT_TRUE(scan->readAllStandardOutput().contains("-65536"));
+}

@@ -11,6 +11,7 @@
 
 #include <forumlink/Singleton.h>
 #include <forumlink/TBObject.h>
+#include <helper/RequestStop.h>
 
 #include <QString>
 
@@ -22,6 +23,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+struct CoreOptionValues;
 
 class CKVNOperate : public Singleton<CKVNOperate> {
     friend class Singleton<CKVNOperate>;
@@ -41,6 +44,14 @@ public:
     // so callers stop their producers first (the scan) when they want an end.
     static constexpr std::chrono::milliseconds NO_TIME_LIMIT = std::chrono::milliseconds::max();
     bool WaitUntilIdle(std::chrono::milliseconds timeout = NO_TIME_LIMIT);
+
+    // For a program that is stopping: the request in flight is aborted at
+    // once, no further step of its operation is sent, a pause after a
+    // deletion is cut short, and every operation taken up from now on is
+    // dropped unperformed (not recorded as declined, so that a later scan
+    // judges its item again), until ResumeOperations. Any thread.
+    void StopOperations();
+    void ResumeOperations();
 
     using Pauser = std::function<void(std::chrono::milliseconds)>;
 
@@ -64,10 +75,12 @@ private:
     // of g_comfirmEvent when it must, records a declined item as ignored.
     bool Confirm(const Operation& op);
     void OperateThread();
+    // Each operation is carried out with one copy of the options, taken as
+    // it starts: a plan applied meanwhile takes effect with the next one.
     void Operate(const Operation& op);
-    void Ban(const Operation& op);
+    void Ban(const Operation& op, const CoreOptionValues& options);
     void Defriend(const Operation& op);
-    void Delete(const Operation& op);
+    void Delete(const Operation& op, const CoreOptionValues& options);
     // The post id a ban names: empty when it cannot be had.
     QString BanPostId(const TBObject& object) const;
     void Pause(std::chrono::milliseconds duration);
@@ -75,6 +88,11 @@ private:
     // dropped, declined, or carried out with its pause.
     void Received();
     void Finished();
+
+    bool Stopping() const { return m_requestStop.IsStopped(); }
+
+    // Both threads make their requests under it; StopOperations throws it.
+    CRequestStop m_requestStop;
 
     BlockingQueue<Operation> m_confirmQueue;
     BlockingQueue<Operation> m_operateQueue;

@@ -13,6 +13,10 @@ public:
         POSTS_OK = 0,
         POSTS_TIMEOUT = 1,
         POSTS_UNAVAILABLE = 2,
+        // The page was read but the answer for its sub-posts timed out: the
+        // posts (and the page's facts) are filled, the sub-posts are empty,
+        // and the page is not read completely.
+        POSTS_LZL_TIMEOUT = 3,
     };
 
     // One page of the thread list; ignoreThread is "pn": threads to skip.
