@@ -149,8 +149,7 @@ void CKVNOperate::Delete(const Operation& op, const CoreOptionValues& options)
     const int succeeded = code == SUCCESS_CODE;
     if (succeeded) {
         PlaySoundFile(QStringLiteral("删贴.wav"));
-        if (wholeThread)
-            g_pUserCache->m_deletedTID.Insert(ItemIdValue(tid));
+        RecordDeleted(object, wholeThread);
         CoreLog(QStringLiteral("<font color=red>删除 </font>") + link + tail);
         // The service refuses deletions made too close together.
         Pause(std::chrono::milliseconds(static_cast<int>(options.deleteInterval * 1000)));

@@ -155,7 +155,8 @@ IllegalVerdict CKVNScan::JudgeWatched(const ThreadInfo& thread, const TBObject& 
 void CKVNScan::QueueIllegal(const ThreadInfo& thread, std::unique_ptr<TBObject> item, const IllegalVerdict& verdict)
 {
     const QString line = ThreadLinkHtml(thread.tid, thread.title) + ItemTailHtml(*item) + verdict.message;
-    CKVNOperate::GetInstance().AddConfirm(
-        Operation(verdict.forceToConfirm, verdict.pos, verdict.length, thread.title, std::move(item)));
+    Operation op(verdict.forceToConfirm, verdict.pos, verdict.length, thread.title, std::move(item));
+    op.message = verdict.message;
+    CKVNOperate::GetInstance().AddConfirm(std::move(op));
     CoreLog(line);
 }

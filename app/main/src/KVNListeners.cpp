@@ -1,5 +1,6 @@
 #include <main/KVNListeners.h>
 
+#include <main/AppIcon.h>
 #include <main/KorvaneApp.h>
 #include <main/KorvaneDlg.h>
 
@@ -20,6 +21,7 @@
 #include <helper/Encoding.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -123,13 +125,20 @@ void OnScanPostPage(int worker, const ThreadInfo& thread, int page, int& /*resul
 
 void OnConfirm(const Operation& op, int& result)
 {
-    result = CConfirmDlg::Confirm(op) ? 1 : 0;
+    // An earlier listener (a plug-in) may have answered already.
+    if (result != CONFIRM_ACCEPTED)
+        return;
+    result = CConfirmDlg::Confirm(op, CConfirmPacing::Shared(), &CKVNOperate::GetInstance());
 }
 
 } // namespace
 
 CKVNListeners::CKVNListeners()
 {
+    // The confirm dialogs open on their own, without an owner to take the
+    // icon from: they take the program's.
+    if (QGuiApplication::windowIcon().isNull())
+        QGuiApplication::setWindowIcon(AppIcon());
     g_scanThreadStartEvent.AddListener(OnScanThreadStart);
     g_scanThreadEndEvent.AddListener(OnScanThreadEnd);
     g_scanOnceStartEvent.AddListener(OnScanOnceStart);
