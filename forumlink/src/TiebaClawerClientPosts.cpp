@@ -11,6 +11,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cstring>
 
 template class Singleton<TiebaClawerClient>;
@@ -137,13 +138,23 @@ TiebaClawer::GetPostsResult TiebaClawerClient::GetPosts(const QString& /*fid*/, 
     if (!errorCode || !errorCode->IsString() || std::strcmp(errorCode->GetString(), "0") != 0)
         return POSTS_UNAVAILABLE;
 
+    // An answer without its floor list, or whose floors name no post, is
+    // one this reader does not know, not a thread without posts: taken as
+    // read, the thread would be remembered as seen and never judged.
+    const rapidjson::Value* list = JsonReader::ArrayMember(document, "post_list");
+    if (!list)
+        return POSTS_UNAVAILABLE;
     const UserList users(document);
-    if (const rapidjson::Value* list = JsonReader::ArrayMember(document, "post_list")) {
-        posts.reserve(list->Size());
-        for (const rapidjson::Value& element : list->GetArray()) {
-            posts.push_back(ReadPost(element, tid, users));
-            ReadSubPosts(element, tid, users, lzls);
-        }
+    posts.reserve(list->Size());
+    for (const rapidjson::Value& element : list->GetArray()) {
+        posts.push_back(ReadPost(element, tid, users));
+        ReadSubPosts(element, tid, users, lzls);
+    }
+    if (!list->Empty()
+        && std::none_of(posts.begin(), posts.end(), [](const PostInfo& post) { return !post.pid.isEmpty(); })) {
+        posts.clear();
+        lzls.clear();
+        return POSTS_UNAVAILABLE;
     }
 
     if (addition) {

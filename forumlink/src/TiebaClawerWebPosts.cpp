@@ -139,13 +139,19 @@ TiebaClawer::GetPostsResult TiebaClawerWeb::GetPosts(const QString& tid, const Q
     if (pieces.size() < 2)
         return POSTS_UNAVAILABLE;
 
-    posts.clear();
-    posts.reserve(static_cast<size_t>(pieces.size() - 1));
+    std::vector<PostInfo> read;
+    read.reserve(static_cast<size_t>(pieces.size() - 1));
     for (qsizetype i = 1; i < pieces.size(); ++i) {
         PostInfo post;
         if (ReadPost(pieces[i], tid, post))
-            posts.push_back(std::move(post));
+            read.push_back(std::move(post));
     }
+    // Floors none of which reads are a layout this reader does not know, not
+    // a thread without posts: taken as read, the thread would be remembered
+    // as seen and its spam never judged.
+    if (read.empty())
+        return POSTS_UNAVAILABLE;
+    posts = std::move(read);
     if (addition)
         ReadPageFacts(src, *addition);
     return POSTS_OK;

@@ -488,3 +488,34 @@ TEST_F(ScanEngineTest, ReadsThatFailUnseenAreReportedAndReadAgain)
     EXPECT_EQ(subPostsJudged, 2);
     EXPECT_TRUE(world.cache.m_reply.Contains(static_cast<int64_t>(tid)));
 }
+
+TEST_F(ScanEngineTest, APostPageWhoseFloorsDoNotReadIsAFailedReadAndReadAgain)
+{
+    vetoOperations = true;
+    const uint64_t tid = ThreadWithFloors(3, "改版贴");
+    const QString link = QStringLiteral("<a href=\"") + Q(world.sim.BaseUrl()) + QStringLiteral("/p/")
+                         + QString::number(tid) + QStringLiteral("\">改版贴");
+    std::atomic<int> postsJudged{0};
+    Listening posts(g_checkPostIllegalEvent, [&](const PostInfo&, int&, QString&, int&, int&, int&) { ++postsJudged; });
+
+    // Every floor of the page is there, none in a form the reader knows.
+    forumsim::FaultSettings broken;
+    broken.malformedShare = 1;
+    broken.endpoints = {"web.post"};
+    world.sim.SetFaults(broken);
+    RunPasses(*scan, 1);
+    EXPECT_THAT(world.log.LinesWith(QStringLiteral("获取")),
+                ElementsAre(link + QStringLiteral("</a> <font color=red>获取贴子列表失败，暂时跳过</font>")));
+    EXPECT_EQ(postsJudged, 0);
+    EXPECT_FALSE(world.cache.m_reply.Contains(static_cast<int64_t>(tid)));
+
+    // Nothing was remembered: the next pass reads the thread again.
+    world.sim.SetFaults({});
+    world.sim.ResetJournal();
+    world.log.Clear();
+    RunPasses(*scan, 1);
+    EXPECT_THAT(PostPagesFetched(tid), ElementsAre("pn=1"));
+    EXPECT_THAT(world.log.LinesWith(QStringLiteral("获取")), IsEmpty());
+    EXPECT_EQ(postsJudged, 3);
+    EXPECT_TRUE(world.cache.m_reply.Contains(static_cast<int64_t>(tid)));
+}

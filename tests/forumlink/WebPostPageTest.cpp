@@ -185,11 +185,13 @@ TEST_F(WebPostPage, AuthorIdIsNullWithoutAUserIdInTheRecord)
     }
 }
 
-TEST_F(WebPostPage, PageWithoutFloorsIsUnavailableAndLeavesPostsAlone)
+TEST_F(WebPostPage, PageWithoutReadableFloorsIsUnavailableAndLeavesPostsAlone)
 {
     const QString pages[] = {
         QStringLiteral("<html><body>该贴已被删除</body></html>"),
         QString(),
+        // Floors in a layout the reader does not know: none of them reads.
+        OwnPage("web/postpage-unknownlayout.html"),
     };
     for (const QString& page : pages) {
         std::vector<PostInfo> posts(1);

@@ -36,7 +36,8 @@ public:
     GetPostsResult GetPosts(const QString& tid, const QString& page, std::vector<PostInfo>& posts,
                             AdditionalThreadInfo* addition = nullptr);
     // Parses a post page without sub-posts; every other form ends here.
-    // POSTS_UNAVAILABLE (posts untouched) when src holds no post blocks.
+    // POSTS_UNAVAILABLE (posts untouched) when src holds no post blocks, or
+    // none of its blocks reads as a post (a layout this reader does not know).
     GetPostsResult GetPosts(const QString& tid, const QString& page, const QString& src,
                             std::vector<PostInfo>& posts, AdditionalThreadInfo* addition = nullptr);
     // Fetches the sub-posts of the given posts of that page. Any failure
