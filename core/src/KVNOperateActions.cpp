@@ -44,6 +44,11 @@ QString CKVNOperate::BanPostId(const TBObject& object) const
     if (object.objectType != TBObject::THREAD_OBJECT)
         return PostIdOf(object);
     // A thread carries no post id of its own: its opening post's serves.
+    // The list entry names it; only an entry that does not costs a read of
+    // page 1.
+    const QString firstPostId = TiebaClawerProxy::FirstPostId(static_cast<const ThreadInfo&>(object));
+    if (!firstPostId.isEmpty())
+        return firstPostId;
     std::vector<PostInfo> posts;
     std::vector<LzlInfo> lzls;
     const auto result = TiebaClawerProxy::GetInstance().GetPosts(g_pTiebaOperate->GetForumID(), object.tid,

@@ -3,6 +3,10 @@
 #include <forumlink/TiebaClawerClient.h>
 #include <forumlink/TiebaClawerWeb.h>
 
+#include "JsonReader.h"
+#include "TiebaClawerWebRecord.h"
+
+#include <algorithm>
 #include <stdexcept>
 
 template class Singleton<TiebaClawerProxy>;
@@ -37,4 +41,21 @@ TiebaClawer::GetPostsResult TiebaClawerProxy::GetPosts(const QString& fid, const
                                                        AdditionalThreadInfo* addition)
 {
     return GetImplement().GetPosts(fid, tid, page, posts, lzls, addition);
+}
+
+QString TiebaClawerProxy::FirstPostId(const ThreadInfo& thread)
+{
+    // The client reader keeps the entry as compact JSON, the web reader the
+    // entry's HTML with the record in its data-field attribute.
+    rapidjson::Document entry;
+    QString id;
+    if (thread.rawSource.startsWith(QLatin1Char('{')) && JsonReader::ParseObject(thread.rawSource, entry))
+        id = JsonReader::Text(entry, "first_post_id");
+    else if (TiebaClawerWebRecord::Read(thread.rawSource, entry))
+        id = TiebaClawerWebRecord::Id(entry, "first_post_id");
+    // It goes into a moderation form as it stands: only an id may.
+    const bool digits = !id.isEmpty() && std::all_of(id.begin(), id.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    return digits && id != QLatin1String("0") ? id : QString();
 }

@@ -25,6 +25,11 @@ public:
                             std::vector<PostInfo>& posts, std::vector<LzlInfo>& lzls,
                             AdditionalThreadInfo* addition = nullptr) override;
 
+    // The id of the thread's opening post as the list entry it was read from
+    // names it ("first_post_id"), whichever reader read the entry; empty
+    // when the entry names none (a thread made by hand, an older page).
+    static QString FirstPostId(const ThreadInfo& thread);
+
     // Written only by the current core configuration after each change and
     // read by every request thread; a change affects the next call, calls
     // already running finish on the reader they started with.
