@@ -67,7 +67,7 @@ public:
     int64_t NowMs() const;  // milliseconds
 
     // Adding items, under the exclusive lock (taken by the callers).
-    UserIndex AuthorOrDefault(const std::string& name, int forum, Random& rng) const;
+    UserIndex AuthorOrDefault(const std::string& name, uint64_t id, int forum, Random& rng) const;
     void ProduceTrafficItem();
     void JournalTraffic(const char* endpoint, std::string detail);
 

@@ -582,3 +582,31 @@ TEST_F(OperateEngineTest, TheBanCarriesThePlansTermsWhole)
         EXPECT_EQ(bans.back().days, row.days);
     }
 }
+
+namespace {
+
+TEST(AuthorKeyTest, TheNameElseTheIdElseThePortraitNeverAnEmptyKeyForSomeone)
+{
+    const struct {
+        const char* name;
+        const char* id;
+        const char* portrait;
+        const char* key;
+    } cases[] = {
+        {"甲", "11", "http://p.test/sys/portrait/item/abc", "甲"},
+        {"", "11", "http://p.test/sys/portrait/item/abc", "#11"},
+        {"", "null", "http://p.test/sys/portrait/item/tb.1.abc?t=1", "#tb.1.abc"},
+        {"", "", "http://p.test/sys/portrait/item/abc", "#abc"},
+        {"", "0", "", ""},
+        {"", "null", "http://p.test/tb/static-pb/img/head_80.jpg", ""},
+    };
+    for (const auto& row : cases) {
+        PostInfo post;
+        post.authorName = QString::fromUtf8(row.name);
+        post.authorId = QString::fromUtf8(row.id);
+        post.authorPortraitUrl = QString::fromUtf8(row.portrait);
+        EXPECT_EQ(AuthorKey(post), QString::fromUtf8(row.key)) << row.id << " " << row.portrait;
+    }
+}
+
+}  // namespace
