@@ -59,3 +59,20 @@ QString TiebaClawerProxy::FirstPostId(const ThreadInfo& thread)
     });
     return digits && id != QLatin1String("0") ? id : QString();
 }
+
+TiebaClawer::GetPostsResult TiebaClawerProxy::GetFloorLzls(const QString& fid, const QString& tid,
+                                                           const PostInfo& post, int page,
+                                                           std::vector<LzlInfo>& lzls)
+{
+    return GetImplement().GetFloorLzls(fid, tid, post, page, lzls);
+}
+
+int TiebaClawerProxy::SubPostCount(const PostInfo& post)
+{
+    rapidjson::Document record;
+    if (post.rawSource.startsWith(QLatin1Char('{')) && JsonReader::ParseObject(post.rawSource, record))
+        return JsonReader::Text(record, "sub_post_number").toInt();
+    if (!TiebaClawerWebRecord::Read(post.rawSource, record))
+        return 0;
+    return TiebaClawerWebRecord::Count(JsonReader::Get(record, "content"), "comment_num").toInt();
+}

@@ -8,7 +8,6 @@
 #include <helper/Encoding.h>
 #include <helper/StringHelper.h>
 
-#include <QDateTime>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -16,34 +15,16 @@ namespace {
 
 const QString POST_MARKER = QStringLiteral("<div class=\"l_post");
 
-// The floor line prints "year-month-day hour:minute" on the service's
-// clock, China Standard Time, whatever zone this machine runs in: sub-post
-// times are epoch seconds, and a time rule must judge both on one clock.
-// Newer pages put it in the tail-info span after the floor number, older
-// ones in a list item of the p_tail list.
+// Newer pages put the floor time in the tail-info span after the floor
+// number, older ones in a list item of the p_tail list.
 int64_t ReadFloorTime(const QString& piece)
 {
-    static const QRegularExpression STAMP = [] {
-        QRegularExpression stamp(QStringLiteral(R"(\s*(\d{1,4})-\s*(\d{1,2})-\s*(\d{1,2})\s*(\d{1,2}):\s*(\d{1,2}))"));
-        stamp.optimize();
-        return stamp;
-    }();
-    constexpr int SERVICE_UTC_OFFSET = 8 * 3600;
-
-    QString text =
+    const QString tail =
         GetStringBetween(piece, QStringLiteral("楼</span><span class=\"tail-info\">"), QStringLiteral("</span>"));
-    QRegularExpressionMatch match = STAMP.match(text, 0, QRegularExpression::NormalMatch,
-                                                QRegularExpression::AnchorAtOffsetMatchOption);
-    if (!match.hasMatch() && text.isEmpty()) {
-        text = GetStringBetween(piece, QStringLiteral("<ul class=\"p_tail\">"), QStringLiteral("</ul>"));
-        match = STAMP.match(text);
-    }
-    if (!match.hasMatch())
-        return 0;
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    const QTime time(match.captured(4).toInt(), match.captured(5).toInt());
-    const QDateTime moment(date, time, Qt::OffsetFromUTC, SERVICE_UTC_OFFSET);
-    return moment.isValid() ? moment.toSecsSinceEpoch() : 0;
+    if (!tail.isEmpty())
+        return TiebaClawerWebRecord::ServiceTime(tail, true);
+    return TiebaClawerWebRecord::ServiceTime(
+        GetStringBetween(piece, QStringLiteral("<ul class=\"p_tail\">"), QStringLiteral("</ul>")), false);
 }
 
 // The body is the content element inside <cc>…</cc>: skip the element's

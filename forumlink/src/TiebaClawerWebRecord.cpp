@@ -4,6 +4,9 @@
 
 #include <helper/Encoding.h>
 
+#include <QDateTime>
+#include <QRegularExpression>
+
 namespace TiebaClawerWebRecord {
 
 QString Field(const QString& piece)
@@ -26,6 +29,26 @@ QString Field(const QString& piece)
 bool Read(const QString& piece, rapidjson::Document& record)
 {
     return JsonReader::ParseObject(HTMLUnescape(Field(piece)), record);
+}
+
+int64_t ServiceTime(const QString& text, bool anchored)
+{
+    static const QRegularExpression STAMP = [] {
+        QRegularExpression stamp(QStringLiteral(R"(\s*(\d{1,4})-\s*(\d{1,2})-\s*(\d{1,2})\s*(\d{1,2}):\s*(\d{1,2}))"));
+        stamp.optimize();
+        return stamp;
+    }();
+    // China Standard Time has kept one offset since 1991.
+    constexpr int SERVICE_UTC_OFFSET = 8 * 3600;
+    const QRegularExpressionMatch match =
+        STAMP.match(text, 0, QRegularExpression::NormalMatch,
+                    anchored ? QRegularExpression::AnchorAtOffsetMatchOption : QRegularExpression::NoMatchOption);
+    if (!match.hasMatch())
+        return 0;
+    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    const QTime time(match.captured(4).toInt(), match.captured(5).toInt());
+    const QDateTime moment(date, time, Qt::OffsetFromUTC, SERVICE_UTC_OFFSET);
+    return moment.isValid() ? moment.toSecsSinceEpoch() : 0;
 }
 
 QString Id(const rapidjson::Value& object, const char* name)

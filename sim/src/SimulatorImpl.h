@@ -30,9 +30,9 @@ inline constexpr const char* LOOPBACK = "127.0.0.1";
 
 // Which endpoint a path names, and under which host role.
 enum class Endpoint {
-    Home, Forum, PostPage, TotalComment, UserSearch, ModeratorList, MemberList,
+    Home, Forum, PostPage, TotalComment, FloorComments, UserSearch, ModeratorList, MemberList,
     DeleteThread, DeletePost, Ban, Blacklist,
-    ClientThreads, ClientPosts, ClientBan,
+    ClientThreads, ClientPosts, ClientFloor, ClientBan,
     Login, Center,
     Portrait, Smiley, Asset, Picture, Video, Update,
     Control, Unknown,
