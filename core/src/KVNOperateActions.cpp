@@ -13,7 +13,6 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -40,12 +39,6 @@ QString PostIdOf(const TBObject& object)
     }
 }
 
-bool IsDecimalId(const QString& id)
-{
-    return !id.isEmpty() && id != QLatin1String("0")
-           && std::all_of(id.begin(), id.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
-}
-
 // The portrait key of an avatar URL ".../sys/portrait/item/KEY?t=…"; empty
 // for any other URL.
 QString PortraitKey(const QString& url)
@@ -65,8 +58,8 @@ QString AuthorKey(const TBObject& object)
 {
     if (!object.authorName.isEmpty())
         return object.authorName;
-    if (IsDecimalId(object.authorId))
-        return QLatin1Char('#') + object.authorId;
+    if (const int64_t id = ItemIdValue(object.authorId); id > 0)
+        return QLatin1Char('#') + QString::number(id);
     const QString portrait = PortraitKey(object.authorPortraitUrl);
     return portrait.isEmpty() ? QString() : QLatin1Char('#') + portrait;
 }

@@ -37,7 +37,7 @@ void CKVNScan::ScanFloorPages(const ThreadInfo& thread, const PageItems& page, T
         ThreadWalk floorWalk;
         bool read = true;
         const int lastPage = (total + PER_PAGE - 1) / PER_PAGE;
-        for (int floorPage = judged / PER_PAGE + 1; floorPage <= lastPage && read; ++floorPage) {
+        for (int floorPage = judged / PER_PAGE + 1; floorPage <= lastPage; ++floorPage) {
             if (m_stopFlag)
                 return;
             std::vector<LzlInfo> lzls;

@@ -3,6 +3,7 @@
 
 #include <forumlink/TiebaClawerClient.h>
 
+#include "ClientAnswer.h"
 #include "ClientContentHtml.h"
 #include "JsonReader.h"
 
@@ -10,7 +11,6 @@
 #include <forumlink/TiebaOperate.h>
 #include <helper/HTTPHelper.h>
 
-#include <cstring>
 
 namespace {
 
@@ -28,10 +28,7 @@ TiebaClawer::GetPostsResult TiebaClawerClient::ParseFloorLzls(const QString& src
 {
     lzls.clear();
     rapidjson::Document document;
-    if (!JsonReader::ParseObject(src, document))
-        return POSTS_UNAVAILABLE;
-    const rapidjson::Value* errorCode = JsonReader::Member(document, "error_code");
-    if (!errorCode || !errorCode->IsString() || std::strcmp(errorCode->GetString(), "0") != 0)
+    if (!ClientAnswer::ParseAccepted(src, document))
         return POSTS_UNAVAILABLE;
     const rapidjson::Value* list = JsonReader::ArrayMember(document, "subpost_list");
     if (!list)

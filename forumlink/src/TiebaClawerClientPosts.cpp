@@ -2,6 +2,7 @@
 
 #include <forumlink/TiebaClawerClient.h>
 
+#include "ClientAnswer.h"
 #include "ClientContentHtml.h"
 #include "JsonReader.h"
 
@@ -12,7 +13,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <cstring>
 
 template class Singleton<TiebaClawerClient>;
 
@@ -129,13 +129,8 @@ TiebaClawer::GetPostsResult TiebaClawerClient::GetPosts(const QString& /*fid*/, 
     posts.clear();
     lzls.clear();
 
-    // The API reports a refused read (deleted thread, page out of range) as an
-    // "error_code" other than the text "0".
     rapidjson::Document document;
-    if (!JsonReader::ParseObject(src, document))
-        return POSTS_UNAVAILABLE;
-    const rapidjson::Value* errorCode = JsonReader::Member(document, "error_code");
-    if (!errorCode || !errorCode->IsString() || std::strcmp(errorCode->GetString(), "0") != 0)
+    if (!ClientAnswer::ParseAccepted(src, document))
         return POSTS_UNAVAILABLE;
 
     // An answer without its floor list, or whose floors name no post, is

@@ -5,7 +5,9 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <utility>
 #include <cstdint>
 
@@ -460,14 +462,20 @@ bool IsMarkup(char32_t value)
 
 } // namespace
 
-QString HTMLUnescape(const QString& src)
+namespace {
+
+// One left-to-right pass that never looks at its own output. named: the
+// named entities and every numeric reference, as text wants them; otherwise
+// only numeric references of characters that are no markup, so that HTML
+// stays HTML.
+QString ResolveReferences(const QString& src, bool named)
 {
     // Equivalent to replacing &nbsp; &quot; &#039; &lt; &gt; and lastly &amp;
     // over the whole text: no replacement yields a character another entity
-    // is made of, and "&amp;" comes last, so one left-to-right pass that never
-    // looks at its own output gives the same text, "&amp;lt;" -> "&lt;".
-    // Numeric references ("&#x22EF;", "&#12345;") name their character
-    // directly; the pages write characters outside the page's own set so.
+    // is made of, and "&amp;" comes last, so one pass gives the same text,
+    // "&amp;lt;" -> "&lt;". Numeric references ("&#x22EF;", "&#12345;")
+    // name their character directly; the pages write characters outside the
+    // page's own set so.
     struct Entity {
         QLatin1String name;
         QChar value;
@@ -487,21 +495,19 @@ QString HTMLUnescape(const QString& src)
     for (qsizetype i = firstAmp; i < src.size();) {
         if (src[i] == QLatin1Char('&')) {
             qsizetype length = 0;
-            if (const char32_t value = ReadCharRef(view.sliced(i), length)) {
+            const char32_t value = ReadCharRef(view.sliced(i), length);
+            if (value != 0 && (named || !IsMarkup(value))) {
                 AppendCodePoint(out, value);
                 i += length;
                 continue;
             }
-            const Entity* match = nullptr;
-            for (const Entity& entity : ENTITIES) {
-                if (view.sliced(i).startsWith(entity.name)) {
-                    match = &entity;
-                    break;
-                }
-            }
-            if (match != nullptr) {
-                out.append(match->value);
-                i += match->name.size();
+            const auto entity =
+                named ? std::find_if(std::begin(ENTITIES), std::end(ENTITIES),
+                                     [&](const Entity& e) { return view.sliced(i).startsWith(e.name); })
+                      : std::end(ENTITIES);
+            if (entity != std::end(ENTITIES)) {
+                out.append(entity->value);
+                i += entity->name.size();
                 continue;
             }
         }
@@ -511,27 +517,16 @@ QString HTMLUnescape(const QString& src)
     return out;
 }
 
+} // namespace
+
+QString HTMLUnescape(const QString& src)
+{
+    return ResolveReferences(src, true);
+}
+
 QString HTMLDecodeCharRefs(const QString& html)
 {
-    const qsizetype firstRef = html.indexOf(QLatin1String("&#"));
-    if (firstRef < 0) {
-        return html;
-    }
-    QString out = html.left(firstRef);
-    out.reserve(html.size());
-    const QStringView view(html);
-    for (qsizetype i = firstRef; i < html.size();) {
-        qsizetype length = 0;
-        const char32_t value = html[i] == QLatin1Char('&') ? ReadCharRef(view.sliced(i), length) : 0;
-        if (value != 0 && !IsMarkup(value)) {
-            AppendCodePoint(out, value);
-            i += length;
-            continue;
-        }
-        out.append(html[i]);
-        ++i;
-    }
-    return out;
+    return ResolveReferences(html, false);
 }
 
 QString JSUnescape(const QString& src)

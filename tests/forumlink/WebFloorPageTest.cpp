@@ -39,7 +39,7 @@ TEST_F(FloorPage, WebItemsReadInPageOrderOnTheServicesClock)
     const Expected expected[] = {
         {"91011", "甲号", "楼中楼甲", "http://portrait.test/sys/portrait/item/tb.1.aa11", 1437911280,
          "回复 <a href=\"\" class=\"at\" username=\"乙\">@乙</a> :第十一楼⋯⋯<span class=\"edit_font_color\">红字</span>尾巴"},
-        // An account with a display name only.
+        // An account with a display name only, its record in the older double quotes.
         {"91012", "", "无名氏", "http://portrait.test/sys/portrait/item/tb.1.bb22", 1437926700,
          "代开发票<img class=\"BDE_Smiley\" src=\"http://static.test/i_f25.png\" >"},
     };
