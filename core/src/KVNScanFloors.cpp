@@ -23,8 +23,12 @@ void CKVNScan::ScanFloorPages(const ThreadInfo& thread, const PageItems& page, T
 
     TiebaClawerProxy& reader = TiebaClawerProxy::GetInstance();
     for (const PostInfo& post : page.posts) {
-        const int total = TiebaClawerProxy::SubPostCount(post);
+        // Both readers' answers list some sub-posts of every floor that has
+        // any: a floor without one listed costs no look at its record.
         const int shown = listed.value(post.floor);
+        if (shown == 0)
+            continue;
+        const int total = TiebaClawerProxy::SubPostCount(post);
         if (total <= shown)
             continue;
         const int64_t pid = ItemIdValue(post.pid);
