@@ -5,5 +5,6 @@ target_sources(KorvaneCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/KVNOperateLog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/KVNScan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/KVNScanThread.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/KVNScanFloors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/KVNScanPosts.cpp
 )

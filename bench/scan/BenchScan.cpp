@@ -191,6 +191,33 @@ public:
         m_sim.SetFaults(faults);
     }
 
+    struct Floor {
+        uint64_t tid = 0;
+        uint64_t pid = 0;
+    };
+    // A new thread whose second floor holds subPosts sub-posts.
+    Floor AddFloorThread(int subPosts)
+    {
+        Floor floor;
+        floor.tid = m_sim.AddThread({{}, {}, "【水楼】楼中楼", {forumsim::Piece::MakeText("一楼")}});
+        floor.pid = m_sim.AddPost({floor.tid, {}, {forumsim::Piece::MakeText("二楼")}});
+        for (int i = 0; i < subPosts; ++i)
+            AddSubPost(floor);
+        return floor;
+    }
+    void AddSubPost(const Floor& floor)
+    {
+        m_sim.AddSubPost({floor.tid, floor.pid, {}, {forumsim::Piece::MakeText("楼中楼")}});
+    }
+    // Requests of the journal other than the thread list's.
+    size_t WorkerRequests() const
+    {
+        size_t count = 0;
+        for (const forumsim::JournalEntry& entry : m_sim.Journal())
+            count += entry.endpoint != "web.forum" && entry.endpoint != "client.frs";
+        return count;
+    }
+
     CKVNCoreConfig& Config() { return m_config; }
     forumsim::Simulator& Sim() { return m_sim; }
 
@@ -318,6 +345,32 @@ int main(int argc, char** argv)
         figure.baseline = bench::Format("page 1 parsed again from its source: %.2f", parsedAgain);
         figure.measured = bench::Format("%.2f (%zu repeated in the pass)", requestsPerThread, repeated);
         figure.ratio = bench::Format("%.2f×", requestsPerThread / parsedAgain);
+        figure.target = "—";
+        report.Add(figure);
+    }
+
+    // A floor of 25 sub-posts: the sub-post answer lists ten of them, the
+    // floor's own pages the rest, and only pages not read before are read.
+    {
+        const int SUB_POSTS = 25;
+        const World::Floor floor = world.AddFloorThread(SUB_POSTS);
+        world.Sim().ResetJournal();
+        clock.OnePass(scan);
+        const size_t firstRead = world.WorkerRequests();
+        world.Sim().ResetJournal();
+        clock.OnePass(scan);
+        const size_t quiet = world.WorkerRequests();
+        world.AddSubPost(floor);
+        world.Sim().ResetJournal();
+        clock.OnePass(scan);
+        const size_t oneMore = world.WorkerRequests();
+        bench::Figure figure;
+        figure.name = bench::Format("Requests per changed thread with one floor of %d sub-posts", SUB_POSTS);
+        figure.baseline = "a thread whose floors the sub-post answer lists whole: 2.00";
+        figure.measured = bench::Format("%zu at first (page, sub-post answer, floor pages 2 and 3); %zu after one "
+                                        "sub-post more; %zu in a pass without change",
+                                        firstRead, oneMore, quiet);
+        figure.ratio = bench::Format("%.2f×", double(firstRead) / 2.0);
         figure.target = "—";
         report.Add(figure);
     }

@@ -293,14 +293,18 @@ void CKVNOperate::Operate(const Operation& op)
 
     // Every operation counts, whichever actions are on: the counts decide
     // when a ban or a blacklisting is due once the plan turns them on.
-    const QString& author = op.object->authorName;
-    const int count = g_pUserCache->m_trigCount.Update(author, [](int& value) { return ++value; });
+    // An author known by no key counts afresh each time and is never taken
+    // for one banned already: an empty name would lump every such author
+    // together.
+    const QString author = AuthorKey(*op.object);
+    const int count = author.isEmpty() ? 1 : g_pUserCache->m_trigCount.Update(author, [](int& value) { return ++value; });
 
     // Always in this order: ban, blacklist, delete; none after a stop.
-    if (options.banID && count >= options.banTrigCount && !g_pUserCache->m_bannedUser.Contains(author))
+    if (options.banID && count >= options.banTrigCount
+        && (author.isEmpty() || !g_pUserCache->m_bannedUser.Contains(author)))
         Ban(op, options);
     if (!Stopping() && options.defriend && count >= options.defriendTrigCount
-        && !g_pUserCache->m_defriendedUser.Contains(author))
+        && (author.isEmpty() || !g_pUserCache->m_defriendedUser.Contains(author)))
         Defriend(op);
     if (!Stopping() && options.deleteItems && !IsDead(*op.object))
         Delete(op, options);

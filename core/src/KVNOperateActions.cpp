@@ -11,6 +11,8 @@
 #include <forumlink/TiebaOperate.h>
 #include <helper/PlatformHooks.h>
 
+#include <QRegularExpression>
+
 #include <vector>
 
 namespace {
@@ -37,13 +39,41 @@ QString PostIdOf(const TBObject& object)
     }
 }
 
+// The portrait key of an avatar URL ".../sys/portrait/item/KEY?t=…"; empty
+// for any other URL.
+QString PortraitKey(const QString& url)
+{
+    static const QString MARKER = QStringLiteral("/sys/portrait/item/");
+    const qsizetype at = url.indexOf(MARKER);
+    if (at < 0)
+        return {};
+    QString key = url.mid(at + MARKER.size());
+    const qsizetype end = key.indexOf(QRegularExpression(QStringLiteral("[?#/&]")));
+    return end < 0 ? key : key.left(end);
+}
+
 }  // namespace
+
+QString AuthorKey(const TBObject& object)
+{
+    if (!object.authorName.isEmpty())
+        return object.authorName;
+    if (const int64_t id = ItemIdValue(object.authorId); id > 0)
+        return QLatin1Char('#') + QString::number(id);
+    const QString portrait = PortraitKey(object.authorPortraitUrl);
+    return portrait.isEmpty() ? QString() : QLatin1Char('#') + portrait;
+}
 
 QString CKVNOperate::BanPostId(const TBObject& object) const
 {
     if (object.objectType != TBObject::THREAD_OBJECT)
         return PostIdOf(object);
     // A thread carries no post id of its own: its opening post's serves.
+    // The list entry names it; only an entry that does not costs a read of
+    // page 1.
+    const QString firstPostId = TiebaClawerProxy::FirstPostId(static_cast<const ThreadInfo&>(object));
+    if (!firstPostId.isEmpty())
+        return firstPostId;
     std::vector<PostInfo> posts;
     std::vector<LzlInfo> lzls;
     const auto result = TiebaClawerProxy::GetInstance().GetPosts(g_pTiebaOperate->GetForumID(), object.tid,
@@ -61,7 +91,12 @@ void CKVNOperate::Ban(const Operation& op, const CoreOptionValues& options)
         return;
 
     const TBObject& object = *op.object;
-    const bool clientBan = options.clientBanInterface;
+    // An account without a user name is named to the service through a
+    // post of its own (the form's name left empty), so its ban needs the
+    // post id whatever the plan says of the client interface, which names
+    // users only by name.
+    const bool nameless = object.authorName.isEmpty();
+    const bool clientBan = options.clientBanInterface && !nameless;
     const QString postId = clientBan ? QString() : BanPostId(object);
     // A stop cut the read of the post id short: that is no missing id, and
     // no ban goes out after the stop.
@@ -70,8 +105,14 @@ void CKVNOperate::Ban(const Operation& op, const CoreOptionValues& options)
         return;
     }
     const QString banned = QStringLiteral("<font color=red>封禁 </font>") + AuthorHtml(object);
-    if (!clientBan && postId.isEmpty())
+    if (!clientBan && postId.isEmpty()) {
         CoreLog(banned + QStringLiteral("<font color=red> 失败！(获取帖子ID失败)</font>"));
+        // Nor can the client name such an account: a request would only be refused.
+        if (nameless) {
+            g_postBanEvent(op, 0);
+            return;
+        }
+    }
 
     // Without a post id only the client interface can ban.
     const QString code =
@@ -80,7 +121,8 @@ void CKVNOperate::Ban(const Operation& op, const CoreOptionValues& options)
     const int succeeded = code == SUCCESS_CODE;
     if (succeeded) {
         PlaySoundFile(QStringLiteral("封号.wav"));
-        g_pUserCache->m_bannedUser.Insert(object.authorName);
+        if (const QString key = AuthorKey(object); !key.isEmpty())
+            g_pUserCache->m_bannedUser.Insert(key);
         CoreLog(banned);
     } else {
         CoreLog(banned + ErrorHtml(QStringLiteral("失败！"), code)
@@ -102,7 +144,8 @@ void CKVNOperate::Defriend(const Operation& op)
     const int succeeded = code == SUCCESS_CODE;
     if (succeeded) {
         PlaySoundFile(QStringLiteral("封号.wav"));
-        g_pUserCache->m_defriendedUser.Insert(object.authorName);
+        if (const QString key = AuthorKey(object); !key.isEmpty())
+            g_pUserCache->m_defriendedUser.Insert(key);
         CoreLog(defriended);
     } else {
         CoreLog(defriended + ErrorHtml(QStringLiteral("失败！"), code)

@@ -103,6 +103,8 @@ void CKVNScan::ScanThreadPosts(const ThreadInfo& thread, int worker)
     // of its pages lost their sub-posts.
     if (walk.lzlsTimedOut && !m_stopFlag)
         CoreLog(PageFailureHtml(thread, TiebaClawer::POSTS_TIMEOUT));
+    else if (walk.floorUnreadable && !m_stopFlag)
+        CoreLog(PageFailureHtml(thread, TiebaClawer::POSTS_UNAVAILABLE));
     // Otherwise the thread keeps counting as changed and is read again next pass.
     if (scanned && walk.complete) {
         g_pUserCache->m_reply.Set(tid, reply);
@@ -145,6 +147,10 @@ int CKVNScan::ScanPostPage(const ThreadInfo& thread, int page, int hasHistoryRep
             return 0;
         JudgeLzl(thread, lzl, walk);
     }
+    if (!readAhead->lzlsTimedOut)
+        ScanFloorPages(thread, *readAhead, walk);
+    if (m_stopFlag)
+        return 0;
 
     // A known thread gets page 1 and its last page only; a new one the last
     // ScanPageCount pages, walking back, but never page 1 again.

@@ -10,6 +10,7 @@ CUserCache::CUserCache()
       m_trigCountOption("TrigCount", {}),
       m_bannedUserOption("BannedUser", {}),
       m_defriendedUserOption("DefriendedUser", {}),
+      m_lzlCountOption("LzlCount", {}),
       m_ignoredTID(m_lock, m_ignoredTIDOption.m_value),
       m_ignoredPID(m_lock, m_ignoredPIDOption.m_value),
       m_ignoredLZLID(m_lock, m_ignoredLZLIDOption.m_value),
@@ -18,6 +19,7 @@ CUserCache::CUserCache()
       m_trigCount(m_lock, m_trigCountOption.m_value),
       m_bannedUser(m_lock, m_bannedUserOption.m_value),
       m_defriendedUser(m_lock, m_defriendedUserOption.m_value),
+      m_lzlCount(m_lock, m_lzlCountOption.m_value),
       m_handledTID(m_lock, m_handledTIDItems),
       m_handledPID(m_lock, m_handledPIDItems),
       m_handledLZLID(m_lock, m_handledLZLIDItems),
@@ -32,6 +34,7 @@ CUserCache::CUserCache()
         &m_trigCountOption,
         &m_bannedUserOption,
         &m_defriendedUserOption,
+        &m_lzlCountOption,
     };
     // A forum watched for years leaves a cache of hundreds of megabytes.
     m_maxFileBytes = size_t(2) << 30;
@@ -65,6 +68,7 @@ void CUserCache::CopyPersistent(const CUserCache& other)
     m_trigCountOption = other.m_trigCountOption;
     m_bannedUserOption = other.m_bannedUserOption;
     m_defriendedUserOption = other.m_defriendedUserOption;
+    m_lzlCountOption = other.m_lzlCountOption;
 }
 
 bool CUserCache::Save(const QString& path) const

@@ -2,6 +2,7 @@
 
 #include <forumlink/TiebaClawerClient.h>
 
+#include "ClientAnswer.h"
 #include "ClientContentHtml.h"
 #include "JsonReader.h"
 
@@ -11,7 +12,7 @@
 
 #include <QHash>
 
-#include <cstring>
+#include <algorithm>
 
 template class Singleton<TiebaClawerClient>;
 
@@ -128,22 +129,27 @@ TiebaClawer::GetPostsResult TiebaClawerClient::GetPosts(const QString& /*fid*/, 
     posts.clear();
     lzls.clear();
 
-    // The API reports a refused read (deleted thread, page out of range) as an
-    // "error_code" other than the text "0".
     rapidjson::Document document;
-    if (!JsonReader::ParseObject(src, document))
-        return POSTS_UNAVAILABLE;
-    const rapidjson::Value* errorCode = JsonReader::Member(document, "error_code");
-    if (!errorCode || !errorCode->IsString() || std::strcmp(errorCode->GetString(), "0") != 0)
+    if (!ClientAnswer::ParseAccepted(src, document))
         return POSTS_UNAVAILABLE;
 
+    // An answer without its floor list, or whose floors name no post, is
+    // one this reader does not know, not a thread without posts: taken as
+    // read, the thread would be remembered as seen and never judged.
+    const rapidjson::Value* list = JsonReader::ArrayMember(document, "post_list");
+    if (!list)
+        return POSTS_UNAVAILABLE;
     const UserList users(document);
-    if (const rapidjson::Value* list = JsonReader::ArrayMember(document, "post_list")) {
-        posts.reserve(list->Size());
-        for (const rapidjson::Value& element : list->GetArray()) {
-            posts.push_back(ReadPost(element, tid, users));
-            ReadSubPosts(element, tid, users, lzls);
-        }
+    posts.reserve(list->Size());
+    for (const rapidjson::Value& element : list->GetArray()) {
+        posts.push_back(ReadPost(element, tid, users));
+        ReadSubPosts(element, tid, users, lzls);
+    }
+    if (!list->Empty()
+        && std::none_of(posts.begin(), posts.end(), [](const PostInfo& post) { return !post.pid.isEmpty(); })) {
+        posts.clear();
+        lzls.clear();
+        return POSTS_UNAVAILABLE;
     }
 
     if (addition) {

@@ -44,7 +44,7 @@ bool ReadLzl(const rapidjson::Value& element, const rapidjson::Value* users, Lzl
         lzl.authorPortraitUrl = Service().PortraitUrl(JsonReader::Text(*user, "portrait"));
     }
     lzl.createTime = JsonReader::Int64(element, "now_time");
-    lzl.content = JsonReader::Text(element, "content");
+    lzl.content = HTMLDecodeCharRefs(JsonReader::Text(element, "content"));
     if (JsonReader::Text(element, "ptype") == QLatin1String("1"))
         lzl.content += TiebaClawerWeb::LzlVoicePlayerHtml(JsonReader::Text(element, "during_time").toUInt());
     return true;

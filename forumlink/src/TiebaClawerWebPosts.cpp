@@ -5,9 +5,9 @@
 #include "JsonReader.h"
 #include "TiebaClawerWebRecord.h"
 
+#include <helper/Encoding.h>
 #include <helper/StringHelper.h>
 
-#include <QDateTime>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -15,24 +15,16 @@ namespace {
 
 const QString POST_MARKER = QStringLiteral("<div class=\"l_post");
 
-// The floor line prints "year-month-day hour:minute" in the forum's local
-// time; it is read in the machine's local time.
+// Newer pages put the floor time in the tail-info span after the floor
+// number, older ones in a list item of the p_tail list.
 int64_t ReadFloorTime(const QString& piece)
 {
-    static const QRegularExpression STAMP = [] {
-        QRegularExpression stamp(QStringLiteral(R"(^\s*(\d{1,4})-\s*(\d{1,2})-\s*(\d{1,2})\s*(\d{1,2}):\s*(\d{1,2}))"));
-        stamp.optimize();
-        return stamp;
-    }();
-    const QString text =
+    const QString tail =
         GetStringBetween(piece, QStringLiteral("楼</span><span class=\"tail-info\">"), QStringLiteral("</span>"));
-    const QRegularExpressionMatch match = STAMP.match(text);
-    if (!match.hasMatch())
-        return 0;
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    const QTime time(match.captured(4).toInt(), match.captured(5).toInt());
-    const QDateTime moment(date, time, Qt::LocalTime);
-    return moment.isValid() ? moment.toSecsSinceEpoch() : 0;
+    if (!tail.isEmpty())
+        return TiebaClawerWebRecord::ServiceTime(tail, true);
+    return TiebaClawerWebRecord::ServiceTime(
+        GetStringBetween(piece, QStringLiteral("<ul class=\"p_tail\">"), QStringLiteral("</ul>")), false);
 }
 
 // The body is the content element inside <cc>…</cc>: skip the element's
@@ -90,7 +82,9 @@ bool ReadPost(const QString& piece, const QString& tid, PostInfo& post)
 
     post.floor = TiebaClawerWebRecord::Count(content, "post_no");
     post.levelId = GetStringBetween(piece, QStringLiteral("<div class=\"d_badge_lv\">"), QStringLiteral("</div>"));
-    post.content = ReadPostBody(piece) + QStringLiteral("\r\n")
+    // Rules and the confirm dialog see the characters the page shows, not
+    // the numeric references the page writes some of them as.
+    post.content = HTMLDecodeCharRefs(ReadPostBody(piece)) + QStringLiteral("\r\n")
                    + GetStringBetween2(piece, QStringLiteral("<img class=\"j_user_sign\""), QStringLiteral("/>"));
     return true;
 }
@@ -126,13 +120,19 @@ TiebaClawer::GetPostsResult TiebaClawerWeb::GetPosts(const QString& tid, const Q
     if (pieces.size() < 2)
         return POSTS_UNAVAILABLE;
 
-    posts.clear();
-    posts.reserve(static_cast<size_t>(pieces.size() - 1));
+    std::vector<PostInfo> read;
+    read.reserve(static_cast<size_t>(pieces.size() - 1));
     for (qsizetype i = 1; i < pieces.size(); ++i) {
         PostInfo post;
         if (ReadPost(pieces[i], tid, post))
-            posts.push_back(std::move(post));
+            read.push_back(std::move(post));
     }
+    // Floors none of which reads are a layout this reader does not know, not
+    // a thread without posts: taken as read, the thread would be remembered
+    // as seen and its spam never judged.
+    if (read.empty())
+        return POSTS_UNAVAILABLE;
+    posts = std::move(read);
     if (addition)
         ReadPageFacts(src, *addition);
     return POSTS_OK;

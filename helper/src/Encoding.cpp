@@ -5,7 +5,9 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <utility>
 #include <cstdint>
 
@@ -415,20 +417,73 @@ QString HTMLEscape(const QString& src)
     return out.Take();
 }
 
-QString HTMLUnescape(const QString& src)
+namespace {
+
+// The numeric character reference at view[0] ("&#NNN;" or "&#xHHH;"): its
+// code point and length, or 0 when there is none there or it names no
+// character (zero, a surrogate, beyond U+10FFFF).
+char32_t ReadCharRef(QStringView view, qsizetype& length)
+{
+    if (view.size() < 4 || view[0] != QLatin1Char('&') || view[1] != QLatin1Char('#'))
+        return 0;
+    const bool hex = view[2] == QLatin1Char('x') || view[2] == QLatin1Char('X');
+    const int base = hex ? 16 : 10;
+    qsizetype i = hex ? 3 : 2;
+    const qsizetype digitsStart = i;
+    char32_t value = 0;
+    for (; i < view.size(); ++i) {
+        const char16_t c = view[i].unicode();
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            break;
+        value = value * base + char32_t(digit);
+        if (value > 0x10FFFF)
+            return 0;   // also keeps the sum from overflowing
+    }
+    if (i == digitsStart || i >= view.size() || view[i] != QLatin1Char(';'))
+        return 0;
+    if (value == 0 || QChar::isSurrogate(value))
+        return 0;
+    length = i + 1;
+    return value;
+}
+
+// The characters that would turn text back into markup.
+bool IsMarkup(char32_t value)
+{
+    return value == '<' || value == '>' || value == '&' || value == '"' || value == '\'';
+}
+
+} // namespace
+
+namespace {
+
+// One left-to-right pass that never looks at its own output. named: the
+// named entities and every numeric reference, as text wants them; otherwise
+// only numeric references of characters that are no markup, so that HTML
+// stays HTML.
+QString ResolveReferences(const QString& src, bool named)
 {
     // Equivalent to replacing &nbsp; &quot; &#039; &lt; &gt; and lastly &amp;
     // over the whole text: no replacement yields a character another entity
-    // is made of, and "&amp;" comes last, so one left-to-right pass that never
-    // looks at its own output gives the same text, "&amp;lt;" -> "&lt;".
+    // is made of, and "&amp;" comes last, so one pass gives the same text,
+    // "&amp;lt;" -> "&lt;". Numeric references ("&#x22EF;", "&#12345;")
+    // name their character directly; the pages write characters outside the
+    // page's own set so.
     struct Entity {
         QLatin1String name;
         QChar value;
     };
     static const Entity ENTITIES[] = {
         {QLatin1String("&nbsp;"), QLatin1Char(' ')}, {QLatin1String("&quot;"), QLatin1Char('"')},
-        {QLatin1String("&#039;"), QLatin1Char('\'')}, {QLatin1String("&lt;"), QLatin1Char('<')},
-        {QLatin1String("&gt;"), QLatin1Char('>')},    {QLatin1String("&amp;"), QLatin1Char('&')},
+        {QLatin1String("&lt;"), QLatin1Char('<')},   {QLatin1String("&gt;"), QLatin1Char('>')},
+        {QLatin1String("&amp;"), QLatin1Char('&')},
     };
     const qsizetype firstAmp = src.indexOf(QLatin1Char('&'));
     if (firstAmp < 0) {
@@ -439,16 +494,20 @@ QString HTMLUnescape(const QString& src)
     const QStringView view(src);
     for (qsizetype i = firstAmp; i < src.size();) {
         if (src[i] == QLatin1Char('&')) {
-            const Entity* match = nullptr;
-            for (const Entity& entity : ENTITIES) {
-                if (view.sliced(i).startsWith(entity.name)) {
-                    match = &entity;
-                    break;
-                }
+            qsizetype length = 0;
+            const char32_t value = ReadCharRef(view.sliced(i), length);
+            if (value != 0 && (named || !IsMarkup(value))) {
+                AppendCodePoint(out, value);
+                i += length;
+                continue;
             }
-            if (match != nullptr) {
-                out.append(match->value);
-                i += match->name.size();
+            const auto entity =
+                named ? std::find_if(std::begin(ENTITIES), std::end(ENTITIES),
+                                     [&](const Entity& e) { return view.sliced(i).startsWith(e.name); })
+                      : std::end(ENTITIES);
+            if (entity != std::end(ENTITIES)) {
+                out.append(entity->value);
+                i += entity->name.size();
                 continue;
             }
         }
@@ -456,6 +515,18 @@ QString HTMLUnescape(const QString& src)
         ++i;
     }
     return out;
+}
+
+} // namespace
+
+QString HTMLUnescape(const QString& src)
+{
+    return ResolveReferences(src, true);
+}
+
+QString HTMLDecodeCharRefs(const QString& html)
+{
+    return ResolveReferences(html, false);
 }
 
 QString JSUnescape(const QString& src)

@@ -3,6 +3,7 @@
 #include "ContentFactory.h"
 #include "ContentHtml.h"
 #include "Encoding.h"
+#include "FloorPages.h"
 #include "Pictures.h"
 
 #include <algorithm>
@@ -329,6 +330,40 @@ Answer RenderClientPostPage(PageContext& ctx, const Request& rq) {
     Answer a = JsonAnswer(std::move(out));
     a.code = "0";
     a.detail = "kz=" + std::to_string(tid) + " pn=" + std::to_string(page) + " floors=" + std::to_string(floors.size());
+    return a;
+}
+
+Answer RenderClientFloor(PageContext& ctx, const Request& rq) {
+    const State& st = ctx.st;
+    const int64_t pn = std::max<int64_t>(1, ToInt(rq.Form("pn"), 1));
+    const FloorPage page = ReadFloorPage(st, ToUint(rq.Form("kz")), ToUint(rq.Form("pid")), pn);
+    if (!page.thread)
+        return ClientError("4", "贴子可能已被删除");
+    std::string out = "{\"post\":{";
+    Field(out, "id", page.post->id, false);
+    Field(out, "floor", page.post->floor);
+    out += "},\"page\":{";
+    Field(out, "current_page", static_cast<uint64_t>(pn), false);
+    Field(out, "total_page", page.pages);
+    Field(out, "total_count", page.total);
+    out += "},\"subpost_list\":[";
+    for (size_t i = 0; i < page.subPosts.size(); ++i) {
+        const SubPostData& sub = *page.subPosts[i];
+        out += i ? ",{" : "{";
+        Field(out, "id", sub.id, false);
+        out += ",\"content\":";
+        AppendContent(out, sub.content, ctx);
+        Field(out, "time", static_cast<uint64_t>(sub.time));
+        out += ",\"author\":";
+        AppendAuthor(out, st.users[sub.author]);
+        out += '}';
+    }
+    out += ']';
+    AppendTail(out, ctx.now, ctx.requestSeq);
+    Answer a = JsonAnswer(std::move(out));
+    a.code = "0";
+    a.detail = "pid=" + std::to_string(page.post->id) + " pn=" + std::to_string(pn) +
+               " subposts=" + std::to_string(page.subPosts.size());
     return a;
 }
 

@@ -21,5 +21,8 @@ Answer ClientError(const char* code, const std::string& message);
 Answer RenderClientThreadList(PageContext& ctx, const Request& rq);
 // "/c/f/pb/page": a page of a thread (kz, pn, rn, floor_rn).
 Answer RenderClientPostPage(PageContext& ctx, const Request& rq);
+// "/c/f/pb/floor": a page of one floor's sub-posts (kz, pid, pn), ten a
+// page, oldest first.
+Answer RenderClientFloor(PageContext& ctx, const Request& rq);
 
 }  // namespace forumsim

@@ -145,6 +145,7 @@ std::string ToJson(const ForumRecord& r) {
     const std::string bans = Array(r.bans, [](const BanRecord& b) {
         return Obj()
             .Str("user", b.userName)
+            .Num("user_id", b.userId)
             .Num("days", b.days)
             .Str("reason", b.reason)
             .Num("time", b.time)

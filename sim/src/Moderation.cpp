@@ -122,6 +122,18 @@ ModerationResult Moderator::Ban(uint64_t fid, const std::string& forumName, cons
     if (days == 10 && role != Role::Chief)
         return Result(codes::NO_RIGHT, "only the chief moderator bans for 10 days");
     UserIndex user = st.UserByName(userName);
+    // An account without a user name is banned through a post of its own:
+    // the form names the post and leaves the name empty. With neither there
+    // is no one to ban.
+    if (userName.empty() && pid != 0) {
+        ItemRef ref;
+        if (st.FindPost(pid, ref) && st.threads[ref.thread].forum == static_cast<uint32_t>(forum)) {
+            const PostData& post = st.threads[ref.thread].posts[ref.post];
+            user = ref.sub < 0 ? post.author : post.subPosts[static_cast<size_t>(ref.sub)].author;
+        }
+        if (user == NO_USER)
+            return Result(codes::USER_UNKNOWN, "post " + std::to_string(pid) + " is not in the forum");
+    }
     if (user == NO_USER)
         return Result(codes::USER_UNKNOWN, "no user " + userName);
     if (pid != 0) {

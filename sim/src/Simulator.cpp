@@ -172,7 +172,7 @@ uint64_t Simulator::AddUser(const NewUser& user) {
     UserData data;
     data.name = user.name;
     data.nameShow = user.nameShow.empty() ? user.name : user.nameShow;
-    data.portrait = ToHex(user.name) + ToHex(std::to_string(st.users.size() % 100));
+    data.portrait = ToHex(data.name.empty() ? data.nameShow : data.name) + ToHex(std::to_string(st.users.size() % 100));
     UserIndex u = st.AddUser(std::move(data));
     int level = std::clamp(user.level, 1, 18);
     if (user.member)
@@ -189,7 +189,7 @@ uint64_t Simulator::AddThread(const NewThread& thread) {
     int f = ForumIndex(st, thread.forum);
     if (thread.title.empty())
         throw std::invalid_argument("a thread needs a title");
-    UserIndex author = m_impl->AuthorOrDefault(thread.author, f, m_impl->addRng);
+    UserIndex author = m_impl->AuthorOrDefault(thread.author, thread.authorId, f, m_impl->addRng);
     uint32_t t = st.AddThread(f, author, thread.title, OrText(thread.content, thread.title), thread.label,
                               thread.time ? thread.time : m_impl->Now());
     return st.threads[t].id;
@@ -203,7 +203,7 @@ uint64_t Simulator::AddPost(const NewPost& post) {
         throw std::invalid_argument("no live thread " + std::to_string(post.tid));
     if (post.content.empty())
         throw std::invalid_argument("a post needs content");
-    UserIndex author = m_impl->AuthorOrDefault(post.author, static_cast<int>(st.threads[t].forum), m_impl->addRng);
+    UserIndex author = m_impl->AuthorOrDefault(post.author, post.authorId, static_cast<int>(st.threads[t].forum), m_impl->addRng);
     uint32_t p = st.AddPost(static_cast<uint32_t>(t), author, post.content, post.label, post.time ? post.time : m_impl->Now());
     return st.threads[t].posts[p].id;
 }
@@ -219,7 +219,7 @@ uint64_t Simulator::AddSubPost(const NewSubPost& subPost) {
                                     std::to_string(subPost.tid));
     if (subPost.content.empty())
         throw std::invalid_argument("a sub-post needs content");
-    UserIndex author = m_impl->AuthorOrDefault(subPost.author, static_cast<int>(st.threads[t].forum), m_impl->addRng);
+    UserIndex author = m_impl->AuthorOrDefault(subPost.author, subPost.authorId, static_cast<int>(st.threads[t].forum), m_impl->addRng);
     st.AddSubPost(ref.thread, ref.post, author, subPost.content, subPost.label,
                   subPost.time ? subPost.time : m_impl->Now());
     return st.threads[t].posts[ref.post].subPosts.back().id;

@@ -65,7 +65,13 @@ void Simulator::Impl::Stop() {
     }
 }
 
-UserIndex Simulator::Impl::AuthorOrDefault(const std::string& name, int forum, Random& rng) const {
+UserIndex Simulator::Impl::AuthorOrDefault(const std::string& name, uint64_t id, int forum, Random& rng) const {
+    if (name.empty() && id != 0) {
+        UserIndex u = state.UserById(id);
+        if (u == NO_USER)
+            throw std::invalid_argument("no user " + std::to_string(id));
+        return u;
+    }
     if (name.empty()) {
         for (int attempt = 0; attempt < 8; ++attempt) {
             UserIndex u = rng.Pick(population.ordinary);
@@ -101,7 +107,7 @@ void Simulator::Impl::ProduceTrafficItem() {
         SpamKind label = rng.Chance(options.trafficSpamShare) ? PickSpamKind(rng, true) : SpamKind::None;
         UserIndex author = NO_USER;
         if (label == SpamKind::None) {
-            author = AuthorOrDefault({}, forum, rng);
+            author = AuthorOrDefault({}, 0, forum, rng);
         } else {
             const std::vector<UserIndex>& pool =
                 label == SpamKind::LowLevel ? population.lowSpammers : population.spammers;

@@ -31,9 +31,9 @@ inline constexpr const char* LOOPBACK = "127.0.0.1";
 
 // Which endpoint a path names, and under which host role.
 enum class Endpoint {
-    Home, Forum, PostPage, TotalComment, UserSearch, ModeratorList, MemberList,
+    Home, Forum, PostPage, TotalComment, FloorComments, UserSearch, ModeratorList, MemberList,
     DeleteThread, DeletePost, Ban, Blacklist,
-    ClientThreads, ClientPosts, ClientBan,
+    ClientThreads, ClientPosts, ClientFloor, ClientBan,
     Login, Center,
     Portrait, Smiley, Asset, Picture, Video, Update,
     Control, Unknown,
@@ -68,7 +68,7 @@ public:
     int64_t NowMs() const;  // milliseconds
 
     // Adding items, under the exclusive lock (taken by the callers).
-    UserIndex AuthorOrDefault(const std::string& name, int forum, Random& rng) const;
+    UserIndex AuthorOrDefault(const std::string& name, uint64_t id, int forum, Random& rng) const;
     void ProduceTrafficItem();
     void JournalTraffic(const char* endpoint, std::string detail);
 

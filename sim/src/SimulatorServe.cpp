@@ -148,14 +148,18 @@ Answer Simulator::Impl::ServeRead(Request& rq, const Route& route, uint64_t seq,
     case Endpoint::Forum: answer = RenderForumPage(ctx, rq); break;
     case Endpoint::PostPage: answer = RenderPostPage(ctx, rq, ToUint(rq.path.substr(3))); break;
     case Endpoint::TotalComment: answer = RenderTotalComment(ctx, rq); break;
+    case Endpoint::FloorComments: answer = RenderFloorComments(ctx, rq); break;
     case Endpoint::UserSearch: answer = RenderUserSearch(ctx, rq); break;
     case Endpoint::ModeratorList: answer = RenderModeratorList(ctx, rq); break;
     case Endpoint::MemberList: answer = RenderMemberList(ctx, rq, options.memberPageSize); break;
     case Endpoint::ClientThreads:
     case Endpoint::ClientPosts:
+    case Endpoint::ClientFloor:
         if (!ClientSignatureValid(rq, options.clientSignKey))
             return ClientError("4", "签名校验失败");
-        answer = route.endpoint == Endpoint::ClientThreads ? RenderClientThreadList(ctx, rq) : RenderClientPostPage(ctx, rq);
+        answer = route.endpoint == Endpoint::ClientThreads ? RenderClientThreadList(ctx, rq)
+                 : route.endpoint == Endpoint::ClientPosts ? RenderClientPostPage(ctx, rq)
+                                                           : RenderClientFloor(ctx, rq);
         break;
     default: return NotFoundAnswer();
     }

@@ -44,7 +44,7 @@ ForumRecord MakeForumRecord(const State& st, int forum) {
     for (UserIndex u : f.blacklist)
         r.blacklist.push_back(st.users[u].id);
     for (const BanData& b : f.bans)
-        r.bans.push_back({st.users[b.user].name, b.days, b.reason, b.time, st.users[b.by].name, b.client ? "client" : "web"});
+        r.bans.push_back({st.users[b.user].name, st.users[b.user].id, b.days, b.reason, b.time, st.users[b.by].name, b.client ? "client" : "web"});
     r.liveThreads = f.order.size();
     return r;
 }

@@ -67,12 +67,15 @@ bool State::FindPost(uint64_t pid, ItemRef& ref) const {
 }
 
 UserIndex State::AddUser(UserData user) {
-    if (user.name.empty() || m_userByName.count(user.name))
-        throw std::invalid_argument("user name empty or taken: " + user.name);
+    // An account without a user name has a display name; no name ever
+    // finds it, as no name finds it at the service.
+    if (user.name.empty() ? user.nameShow.empty() : m_userByName.count(user.name) != 0)
+        throw std::invalid_argument("user name taken, or neither a name nor a display name: " + user.name);
     if (user.id == 0)
         user.id = nextUserId++;
     auto index = static_cast<UserIndex>(users.size());
-    m_userByName.emplace(user.name, index);
+    if (!user.name.empty())
+        m_userByName.emplace(user.name, index);
     m_userById.emplace(user.id, index);
     m_userByPortrait.emplace(user.portrait, index);
     users.push_back(std::move(user));

@@ -16,6 +16,9 @@ Answer RenderForumPage(PageContext& ctx, const Request& rq);
 Answer RenderPostPage(PageContext& ctx, const Request& rq, uint64_t tid);
 // "/p/totalComment?t=..&tid=..&fid=..&pn=..&see_lz=0".
 Answer RenderTotalComment(PageContext& ctx, const Request& rq);
+// "/p/comment?tid=..&pid=..&pn=..": one page of a floor's sub-posts, ten a
+// page, oldest first, closed by the pager item with the floor's count.
+Answer RenderFloorComments(PageContext& ctx, const Request& rq);
 // "/f/search/ures?ie=utf-8&kw=..&qw=&rn=10&un=..&...&pn=1".
 Answer RenderUserSearch(PageContext& ctx, const Request& rq);
 // "/": where the login window lands after the passport.

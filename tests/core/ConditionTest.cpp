@@ -1,6 +1,7 @@
 #include "CoreTestSupport.h"
 
 #include <core/RuleOptions.h>
+#include <forumlink/TiebaClawerWeb.h>
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -111,6 +112,35 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{Kind::LZL, CKeywordParam::AUTHOR, QStringLiteral("小号"), true},
         RangeCase{Kind::LZL, CKeywordParam::ALL_CONTENT, QStringLiteral("领红包"), true}),
     RangeCaseName);
+
+// Pages write some characters as numeric references; a keyword written with
+// the character itself must find them, and select them in the confirm text.
+TEST(KeywordConditionTest, KeywordWithTheRealCharacterFindsNumericReferencesOfAReadPage)
+{
+    const QString keyword = QStringLiteral("⋯⋯第一更");
+    std::vector<PostInfo> posts;
+    ASSERT_EQ(TiebaClawerWeb::GetInstance().GetPosts(
+                  QStringLiteral("7"), QStringLiteral("1"),
+                  QStringLiteral("<div class=\"l_post\" data-field='{\"author\":{\"user_id\":1},\"content\":{\"post_id\":"
+                                 "2,\"post_no\":1}}'><cc><div class=\"d_post_content\">&#128512;&lt;b&gt;&#x22EF;&#x22EF;"
+                                 "第一更&#12345;</div></cc>"),
+                  posts),
+              TiebaClawer::POSTS_OK);
+    ASSERT_EQ(posts.size(), 1u);
+    const Judged judged = Judge(*Keyword(CKeywordParam::POST_CONTENT, keyword), posts[0]);
+    ASSERT_TRUE(judged.matched);
+    EXPECT_EQ(ConfirmText(posts[0]).mid(judged.pos, judged.length), keyword);
+
+    std::vector<ThreadInfo> threads;
+    ASSERT_TRUE(TiebaClawerWeb::ParseThreadList(
+        QStringLiteral("<li class=\" j_thread_list\" data-field='{\"id\":9,\"reply_num\":0}'>"
+                       "<a class=\"j_th_tit \">&#x1F381;&#x22EF;&#x22EF;第一更</a><div class=\"thread_list_bottom"),
+        threads));
+    ASSERT_EQ(threads.size(), 1u);
+    const Judged title = Judge(*Keyword(CKeywordParam::TITLE, keyword), threads[0]);
+    ASSERT_TRUE(title.matched);
+    EXPECT_EQ(ConfirmText(threads[0]).mid(title.pos, title.length), keyword);
+}
 
 TEST(KeywordConditionTest, PreviewOffsetSkipsTitleAndLineBreak)
 {

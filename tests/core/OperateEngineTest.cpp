@@ -5,6 +5,9 @@
 
 #include "EngineTestSupport.h"
 
+#include <forumlink/TiebaClawerClient.h>
+#include <forumlink/TiebaClawerWeb.h>
+
 #include <helper/PlatformHooks.h>
 
 #include <gmock/gmock.h>
@@ -355,6 +358,30 @@ TEST_F(OperateEngineTest, ABanNamesAPostOrGoesThroughTheClient)
     EXPECT_FALSE(world.cache.m_bannedUser.Contains(QStringLiteral("丙")));
 }
 
+TEST_F(OperateEngineTest, AThreadReadFromTheListIsBannedWithItsOpeningPostWithoutAPageRead)
+{
+    *world.config.m_banID = 1;
+    *world.config.m_delete = 0;
+    const uint64_t tid = world.Thread("兼职日结", "正文", "甲");
+    const std::string pid = "pid%5B%5D=" + std::to_string(world.Opening(tid).pid);
+    for (TiebaClawer* reader : {static_cast<TiebaClawer*>(&TiebaClawerWeb::GetInstance()),
+                                static_cast<TiebaClawer*>(&TiebaClawerClient::GetInstance())}) {
+        std::vector<ThreadInfo> threads;
+        ASSERT_TRUE(reader->GetThreads(Q(world.sim.Forum().name), QStringLiteral("0"), threads));
+        const auto thread = std::find_if(threads.begin(), threads.end(),
+                                         [&](const ThreadInfo& t) { return t.tid == QString::number(tid); });
+        ASSERT_NE(thread, threads.end());
+        world.cache.m_bannedUser.Clear();
+        world.sim.ResetJournal();
+        Run(Op(std::make_unique<ThreadInfo>(*thread), QStringLiteral("兼职日结")));
+        ASSERT_EQ(world.Requests("mod.ban").size(), 1u);
+        EXPECT_NE(world.Requests("mod.ban").front().body.find(pid), std::string::npos);
+        EXPECT_TRUE(world.Requests("web.post").empty());
+        EXPECT_TRUE(world.Requests("client.pb").empty());
+        EXPECT_TRUE(world.Requests("web.comments").empty());
+    }
+}
+
 TEST_F(OperateEngineTest, NamesFromTheServiceCannotForgeARetryLink)
 {
     *world.config.m_banID = 1;
@@ -555,3 +582,31 @@ TEST_F(OperateEngineTest, TheBanCarriesThePlansTermsWhole)
         EXPECT_EQ(bans.back().days, row.days);
     }
 }
+
+namespace {
+
+TEST(AuthorKeyTest, TheNameElseTheIdElseThePortraitNeverAnEmptyKeyForSomeone)
+{
+    const struct {
+        const char* name;
+        const char* id;
+        const char* portrait;
+        const char* key;
+    } cases[] = {
+        {"甲", "11", "http://p.test/sys/portrait/item/abc", "甲"},
+        {"", "11", "http://p.test/sys/portrait/item/abc", "#11"},
+        {"", "null", "http://p.test/sys/portrait/item/tb.1.abc?t=1", "#tb.1.abc"},
+        {"", "", "http://p.test/sys/portrait/item/abc", "#abc"},
+        {"", "0", "", ""},
+        {"", "null", "http://p.test/tb/static-pb/img/head_80.jpg", ""},
+    };
+    for (const auto& row : cases) {
+        PostInfo post;
+        post.authorName = QString::fromUtf8(row.name);
+        post.authorId = QString::fromUtf8(row.id);
+        post.authorPortraitUrl = QString::fromUtf8(row.portrait);
+        EXPECT_EQ(AuthorKey(post), QString::fromUtf8(row.key)) << row.id << " " << row.portrait;
+    }
+}
+
+}  // namespace

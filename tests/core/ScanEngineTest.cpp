@@ -488,3 +488,152 @@ TEST_F(ScanEngineTest, ReadsThatFailUnseenAreReportedAndReadAgain)
     EXPECT_EQ(subPostsJudged, 2);
     EXPECT_TRUE(world.cache.m_reply.Contains(static_cast<int64_t>(tid)));
 }
+
+TEST_F(ScanEngineTest, APostPageWhoseFloorsDoNotReadIsAFailedReadAndReadAgain)
+{
+    vetoOperations = true;
+    const uint64_t tid = ThreadWithFloors(3, "改版贴");
+    const QString link = QStringLiteral("<a href=\"") + Q(world.sim.BaseUrl()) + QStringLiteral("/p/")
+                         + QString::number(tid) + QStringLiteral("\">改版贴");
+    std::atomic<int> postsJudged{0};
+    Listening posts(g_checkPostIllegalEvent, [&](const PostInfo&, int&, QString&, int&, int&, int&) { ++postsJudged; });
+
+    // Every floor of the page is there, none in a form the reader knows.
+    forumsim::FaultSettings broken;
+    broken.malformedShare = 1;
+    broken.endpoints = {"web.post"};
+    world.sim.SetFaults(broken);
+    RunPasses(*scan, 1);
+    EXPECT_THAT(world.log.LinesWith(QStringLiteral("获取")),
+                ElementsAre(link + QStringLiteral("</a> <font color=red>获取贴子列表失败，暂时跳过</font>")));
+    EXPECT_EQ(postsJudged, 0);
+    EXPECT_FALSE(world.cache.m_reply.Contains(static_cast<int64_t>(tid)));
+
+    // Nothing was remembered: the next pass reads the thread again.
+    world.sim.SetFaults({});
+    world.sim.ResetJournal();
+    world.log.Clear();
+    RunPasses(*scan, 1);
+    EXPECT_THAT(PostPagesFetched(tid), ElementsAre("pn=1"));
+    EXPECT_THAT(world.log.LinesWith(QStringLiteral("获取")), IsEmpty());
+    EXPECT_EQ(postsJudged, 3);
+    EXPECT_TRUE(world.cache.m_reply.Contains(static_cast<int64_t>(tid)));
+}
+
+// A flood of replies inside one floor: the sub-post answer lists ten of a
+// floor's sub-posts (the client's post page three), the floor's own pages
+// the rest, and those are read only as far as they are new.
+TEST_F(ScanEngineTest, EverySubPostOfAFloorIsJudgedAndOnlyNewFloorPagesAreRead)
+{
+    vetoOperations = true;
+    struct Reader {
+        int interface;
+        const char* posts;
+        const char* answer;  // "" when the post page embeds the sub-posts
+        const char* floor;
+        std::vector<std::string> firstFloorPages;
+    };
+    const Reader readers[] = {
+        {TiebaClawerProxy::WEB_INTERFACE, "web.post", "web.comments", "web.floor", {"pn=2", "pn=3"}},
+        {TiebaClawerProxy::CLIENT_INTERFACE, "client.pb", "", "client.floor", {"pn=1", "pn=2", "pn=3"}},
+    };
+    for (const Reader& reader : readers) {
+        SCOPED_TRACE(reader.floor);
+        TiebaClawerProxy::GetInstance().m_interface = reader.interface;
+        const uint64_t tid = world.Thread("楼中楼水贴" + std::string(reader.floor), "一楼");
+        const uint64_t pid = world.Post(tid, "二楼");
+        std::map<uint64_t, int> spam;
+        for (int i = 1; i <= 25; ++i) {
+            const uint64_t cid = world.SubPost(tid, pid, i == 23 ? "代开发票" : "第" + std::to_string(i) + "条");
+            if (i == 23)
+                spam[cid] = 0;
+        }
+        std::mutex lock;
+        Listening flag(g_checkLzlIllegalEvent, [&](const LzlInfo& lzl, int& result, QString&, int&, int&, int&) {
+            if (!lzl.content.contains(QStringLiteral("代开发票")))
+                return;
+            result = 1;
+            std::lock_guard<std::mutex> guard(lock);
+            ++spam[lzl.commentId.toULongLong()];
+        });
+        // The simulator's journal names the page read as "pn=N".
+        const auto floorPages = [&] {
+            std::vector<std::string> pages;
+            for (const forumsim::JournalEntry& entry : world.Requests(reader.floor)) {
+                const size_t at = entry.detail.find("pn=");
+                pages.push_back(entry.detail.substr(at, entry.detail.find(' ', at) - at));
+            }
+            return pages;
+        };
+        world.sim.ResetJournal();
+        world.log.Clear();
+
+        // One pass finds the 23rd; the floor is remembered as judged.
+        RunPasses(*scan, 1);
+        EXPECT_EQ(spam.begin()->second, 1);
+        EXPECT_EQ(world.log.LinesWith(QStringLiteral("2楼回复")).size(), 1);
+        EXPECT_EQ(floorPages(), reader.firstFloorPages);
+        EXPECT_EQ(world.cache.m_lzlCount.Find(static_cast<int64_t>(pid)), 25);
+        EXPECT_THAT(world.log.LinesWith(QStringLiteral("获取")), IsEmpty());
+
+        // The next pass reads the thread list alone.
+        world.sim.ResetJournal();
+        RunPasses(*scan, 1);
+        EXPECT_EQ(world.sim.Journal().size(), 1u);
+
+        // A 26th sub-post: the thread's page, its answer and the floor's last page.
+        const uint64_t late = world.SubPost(tid, pid, "代开发票第二波");
+        world.sim.ResetJournal();
+        RunPasses(*scan, 1);
+        EXPECT_EQ(world.Requests(reader.posts).size(), 1u);
+        if (*reader.answer) {
+            EXPECT_EQ(world.Requests(reader.answer).size(), 1u);
+        }
+        EXPECT_THAT(floorPages(), ElementsAre("pn=3"));
+        EXPECT_EQ(spam[late], 1);
+        EXPECT_EQ(world.cache.m_lzlCount.Find(static_cast<int64_t>(pid)), 26);
+    }
+    TiebaClawerProxy::GetInstance().m_interface = TiebaClawerProxy::WEB_INTERFACE;
+}
+
+TEST_F(ScanEngineTest, AFloorPageThatDoesNotComeLeavesTheThreadToBeReadAgain)
+{
+    vetoOperations = true;
+    const uint64_t tid = world.Thread("楼中楼", "一楼");
+    const uint64_t pid = world.Post(tid, "二楼");
+    for (int i = 1; i <= 12; ++i)
+        world.SubPost(tid, pid, "第" + std::to_string(i) + "条");
+    const QString link = QStringLiteral("<a href=\"") + Q(world.sim.BaseUrl()) + QStringLiteral("/p/")
+                         + QString::number(tid) + QStringLiteral("\">楼中楼");
+    const struct {
+        const char* fault;
+        QString line;
+    } faults[] = {
+        {"timeout", link + QStringLiteral("</a> <font color=red>获取贴子列表失败(超时)，暂时跳过</font>")},
+        {"unreadable", link + QStringLiteral("</a> <font color=red>获取贴子列表失败(可能已被删)，暂时跳过</font>")},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.fault);
+        if (fault.line.contains(QStringLiteral("超时"))) {
+            HoldAnswers({"web.floor"});
+        } else {
+            // The floor's page is there, its items in no form the reader knows.
+            forumsim::FaultSettings broken;
+            broken.malformedShare = 1;
+            broken.endpoints = {"web.floor"};
+            world.sim.SetFaults(broken);
+        }
+        world.log.Clear();
+        RunPasses(*scan, 1);
+        world.sim.SetFaults({});
+        EXPECT_THAT(world.log.LinesWith(QStringLiteral("获取")), ElementsAre(fault.line));
+        EXPECT_FALSE(world.cache.m_lzlCount.Find(static_cast<int64_t>(pid)).has_value());
+        EXPECT_FALSE(world.cache.m_reply.Contains(static_cast<int64_t>(tid)));
+    }
+    world.log.Clear();
+    world.sim.ResetJournal();
+    RunPasses(*scan, 1);
+    EXPECT_THAT(world.log.LinesWith(QStringLiteral("获取")), IsEmpty());
+    EXPECT_EQ(world.Requests("web.floor").size(), 1u);
+    EXPECT_TRUE(world.cache.m_lzlCount.Find(static_cast<int64_t>(pid)).has_value());
+}

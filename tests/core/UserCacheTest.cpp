@@ -60,6 +60,7 @@ TEST(UserCacheTest, SaveAndLoadKeepEverySavedCollectionAndNothingElse)
     cache.m_trigCount.Set(oddName, 3);
     cache.m_bannedUser.Insert(oddName);
     cache.m_defriendedUser.Insert(QStringLiteral("b"));
+    cache.m_lzlCount.Set(72290268039, 25);
     cache.m_handledPID.Insert(77);
     cache.m_deletedTID.Insert(88);
     ASSERT_TRUE(cache.Save(path));
@@ -74,6 +75,7 @@ TEST(UserCacheTest, SaveAndLoadKeepEverySavedCollectionAndNothingElse)
     EXPECT_EQ(loaded.m_trigCount.Find(oddName), 3);
     EXPECT_TRUE(loaded.m_bannedUser.Contains(oddName));
     EXPECT_TRUE(loaded.m_defriendedUser.Contains(QStringLiteral("b")));
+    EXPECT_EQ(loaded.m_lzlCount.Find(72290268039), 25);
     EXPECT_EQ(loaded.m_handledPID.Snapshot(), (std::set<int64_t>{-4})) << "seeded from the ignore set only";
     EXPECT_FALSE(loaded.m_deletedTID.Contains(88));
 
@@ -125,6 +127,17 @@ TEST(UserCacheTest, SavingOverACacheThatCouldNotBeReadKeepsACopyOfIt)
         ASSERT_TRUE(reread.Load(path));
         EXPECT_EQ(reread.m_ignoredTID.Snapshot(), (std::set<int64_t>{7}));
     }
+}
+
+TEST(UserCacheTest, AFileWrittenBeforeTheSubPostCountsReadsWhole)
+{
+    CUserCache cache;
+    cache.m_lzlCount.Set(5, 30);
+    ASSERT_TRUE(LoadCache(cache, "<Reply><item><key>100</key><value>25</value></item></Reply>"
+                                 "<BannedUser><item><value>spammer</value></item></BannedUser>"));
+    EXPECT_EQ(cache.m_reply.Find(100), 25);
+    EXPECT_TRUE(cache.m_bannedUser.Contains(QStringLiteral("spammer")));
+    EXPECT_EQ(cache.m_lzlCount.Size(), 0u);
 }
 
 TEST(UserCacheTest, UpdateCreatesMissingEntriesFromZero)

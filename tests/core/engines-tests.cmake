@@ -10,7 +10,9 @@ korvane_add_test(core_engine_tests
 
 # Both engines moderating a simulated forum end to end.
 korvane_add_test(core_engine_e2e_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/EngineEndToEndTest.cpp
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/EngineEndToEndTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/NamelessAuthorTest.cpp
   LIBS KorvaneCore ForumSim
   LABELS e2e)
 

@@ -213,6 +213,11 @@ TEST_F(ClientPostPage, RefusedOrUnreadableAnswersAreUnavailableAndEmptyTheVector
         R"({"post_list":[{"id":"1","floor":"1"}]})",
         R"({"error_code":"4","error_msg":"参数错误","post_list":[{"id":"1","floor":"1"}]})",
         R"({"error_code":0,"post_list":[{"id":"1","floor":"1"}]})",
+        // Answers in a shape this reader does not know: no floor list, or
+        // floors none of which names a post.
+        R"({"error_code":"0","thread":{"id":"9"},"floors":[{"id":"1"}]})",
+        R"({"error_code":"0","post_list":[{"pid":"1","floor":"1"},{"post_id":"2","floor":"2","sub_post_list":)"
+        R"({"sub_post_list":[{"id":"3"}]}}]})",
     };
     for (const char* answer : answers) {
         posts.assign(2, PostInfo());

@@ -81,13 +81,36 @@ inline QString Sign(const QString& form, const QString& key = SIGN_KEY)
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
 }
 
-// Floor time stamps are read in local time; the test runner sets this zone,
-// and the expected seconds were worked out in it.
+// The zone the test runner sets; times printed by the service's pages are in it.
 inline void UseForumTimeZone()
 {
     qputenv("TZ", "Asia/Shanghai");
     tzset();
 }
+
+// Runs the machine in another zone for a scope; readers of the service's
+// clock must not notice.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) : m_saved(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        qputenv("TZ", m_saved);
+        tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    QByteArray m_saved;
+};
+
+// The machine zones every reader of the service's clock is tried in.
+inline constexpr const char* MACHINE_ZONES[] = {"Asia/Shanghai", "UTC", "America/New_York"};
 
 // Tests that only parse: the markup hosts point at the placeholders, and the
 // built-in settings come back afterwards.

@@ -111,3 +111,45 @@ TEST_F(Proxy, AnyOtherSelectorHasNoInterface)
 }
 
 } // namespace
+
+namespace {
+
+// A ban of a thread's author names the thread's opening post; the list
+// entry names it, whichever reader read the list.
+TEST(ProxyFirstPostId, IsTheOpeningPostTheListEntryNames)
+{
+    const auto webEntry = [](const char* record) {
+        return QStringLiteral("<li class=\" j_thread_list clearfix\" data-field='") + QString::fromUtf8(record)
+               + QStringLiteral("'><a class=\"j_th_tit \">标题</a></li><div class=\"thread_list_bottom");
+    };
+    const struct {
+        QString page;
+        bool client;
+        const char* firstPostId;
+    } cases[] = {
+        {webEntry("{&quot;id&quot;:71,&quot;first_post_id&quot;:7001,&quot;reply_num&quot;:3}"), false, "7001"},
+        {webEntry("{&quot;id&quot;:72,&quot;reply_num&quot;:3}"), false, ""},
+        {webEntry("{&quot;id&quot;:73,&quot;first_post_id&quot;:&quot;7003&amp;x=1&quot;}"), false, ""},
+        {QStringLiteral(R"({"thread_list":[{"tid":"81","first_post_id":"8001"}]})"), true, "8001"},
+        {QStringLiteral(R"({"thread_list":[{"tid":"82"}]})"), true, ""},
+        {QStringLiteral(R"({"thread_list":[{"tid":"83","first_post_id":"8003&un=x"}]})"), true, ""},
+        {QStringLiteral(R"({"thread_list":[{"tid":"84","first_post_id":"0"}]})"), true, ""},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.page.toStdString());
+        std::vector<ThreadInfo> threads;
+        ASSERT_TRUE(row.client ? TiebaClawerClient::ParseThreadList(row.page, threads)
+                               : TiebaClawerWeb::ParseThreadList(row.page, threads));
+        ASSERT_EQ(threads.size(), 1u);
+        EXPECT_EQ(TiebaClawerProxy::FirstPostId(threads[0]), QString::fromUtf8(row.firstPostId));
+    }
+
+    std::vector<ThreadInfo> real;
+    ASSERT_TRUE(TiebaClawerWeb::ParseThreadList(ForumlinkTest::RealPage("threadlist-1.html"), real));
+    ASSERT_FALSE(real.empty());
+    EXPECT_EQ(real[0].tid, QStringLiteral("6516560787"));
+    EXPECT_EQ(TiebaClawerProxy::FirstPostId(real[0]), QStringLiteral("130292395271"));
+    EXPECT_EQ(TiebaClawerProxy::FirstPostId(ThreadInfo()), QString());
+}
+
+} // namespace

@@ -120,7 +120,7 @@ TEST_F(WebPostPage, PostBodyIsTheContentElementWithoutItsTags)
     }
 }
 
-TEST_F(WebPostPage, FloorTimeStampIsLocalTimeOrZero)
+TEST_F(WebPostPage, FloorTimeStampIsChinaStandardTimeOrZeroInEveryMachineZone)
 {
     const struct {
         const char* tail;
@@ -131,10 +131,47 @@ TEST_F(WebPostPage, FloorTimeStampIsLocalTimeOrZero)
         {"<span class=\"tail-info\">1楼</span><span class=\"tail-info\">2015-07-26</span>", 0},
         {"<span class=\"tail-info\">1楼</span><span class=\"tail-info\">2015-02-30 10:00</span>", 0},
         {"<span class=\"tail-info\">来自手机</span>", 0},
+        // The older layout's tail list: the floor number, then the time.
+        {"<ul class=\"p_tail\"><li><span>1楼</span></li><li><span>2015-07-26 19:48</span></li></ul>", 1437911280},
+        {"<ul class=\"p_tail\"><li><span>2楼</span></li></ul><span>2015-07-26 19:48</span>", 0},
     };
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.tail);
-        EXPECT_EQ(ReadOne(Floor(QString::fromUtf8(row.tail))).createTime, row.createTime);
+    for (const char* zone : ForumlinkTest::MACHINE_ZONES) {
+        const ForumlinkTest::ScopedTimeZone machineZone(zone);
+        for (const auto& row : cases) {
+            SCOPED_TRACE(std::string(zone) + ": " + row.tail);
+            EXPECT_EQ(ReadOne(Floor(QString::fromUtf8(row.tail))).createTime, row.createTime);
+        }
+    }
+}
+
+TEST_F(WebPostPage, OlderLayoutWithDoubleQuotedRecordsReadsLikeTheNewer)
+{
+    struct ExpectedPost {
+        const char* pid;
+        const char* floor;
+        const char* authorName;
+        const char* authorId;
+        int64_t createTime;
+        const char* content;
+    };
+    const ExpectedPost expected[] = {
+        {"8101", "1", "老版楼主", "31", 1437911280, "老版一楼 'quoted'\r\n"},  // 2015-07-26 19:48 +08:00
+        {"8102", "2", "", "null", 1437914940, "老版二楼\r\n"},
+    };
+    std::vector<PostInfo> posts;
+    const ForumlinkTest::ScopedTimeZone machineZone("UTC");
+    ASSERT_EQ(Reader().GetPosts(QStringLiteral("78"), QStringLiteral("1"), OwnPage("web/postpage-oldlayout.html"),
+                                posts),
+              TiebaClawer::POSTS_OK);
+    ASSERT_EQ(posts.size(), std::size(expected));
+    for (size_t i = 0; i < posts.size(); ++i) {
+        SCOPED_TRACE(expected[i].pid);
+        EXPECT_EQ(posts[i].pid, QString::fromUtf8(expected[i].pid));
+        EXPECT_EQ(posts[i].floor, QString::fromUtf8(expected[i].floor));
+        EXPECT_EQ(posts[i].authorName, QString::fromUtf8(expected[i].authorName));
+        EXPECT_EQ(posts[i].authorId, QString::fromUtf8(expected[i].authorId));
+        EXPECT_EQ(posts[i].createTime, expected[i].createTime);
+        EXPECT_EQ(posts[i].content, QString::fromUtf8(expected[i].content));
     }
 }
 
@@ -148,11 +185,13 @@ TEST_F(WebPostPage, AuthorIdIsNullWithoutAUserIdInTheRecord)
     }
 }
 
-TEST_F(WebPostPage, PageWithoutFloorsIsUnavailableAndLeavesPostsAlone)
+TEST_F(WebPostPage, PageWithoutReadableFloorsIsUnavailableAndLeavesPostsAlone)
 {
     const QString pages[] = {
         QStringLiteral("<html><body>该贴已被删除</body></html>"),
         QString(),
+        // Floors in a layout the reader does not know: none of them reads.
+        OwnPage("web/postpage-unknownlayout.html"),
     };
     for (const QString& page : pages) {
         std::vector<PostInfo> posts(1);

@@ -146,6 +146,11 @@ TEST_F(LogLinkCommandsTest, BanLinksUseTheClientInterfaceWhenAskedOrWithoutAPost
         }
     }
     ASSERT_EQ(posts.size(), 3u);
+    // An account with a display name only, whose retry link names no user.
+    const uint64_t nameless = sim->AddUser({"", "无名氏", 5, true});
+    forumsim::PostRecord namelessPost;
+    namelessPost.pid = sim->AddPost({posts[0].tid, {}, {forumsim::Piece::MakeText("回复")}, {}, 0, nameless});
+    posts.push_back(namelessPost);
     auto user = [&](int n) { return QString::fromStdString(posts[size_t(n)].author); };
     auto pid = [&](int n) { return QString::number(posts[size_t(n)].pid); };
     const struct {
@@ -157,6 +162,7 @@ TEST_F(LogLinkCommandsTest, BanLinksUseTheClientInterfaceWhenAskedOrWithoutAPost
         {0, QStringLiteral("bd:%1,%2").arg(user(0), pid(0)), user(0), "web"},
         {0, QStringLiteral("bd:%1,").arg(user(1)), user(1), "client"},
         {1, QStringLiteral("bd:%1,%2").arg(user(2), pid(2)), user(2), "client"},
+        {1, QStringLiteral("bd:,%1").arg(pid(3)), QString(), "web"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link.toStdString());

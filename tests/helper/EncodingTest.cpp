@@ -182,7 +182,7 @@ TEST(HtmlText, EscapeAndUnescape)
         {"&lt;", "&amp;lt;"},               // doubly escaped: one level only
         {"&nbsp;", "&amp;nbsp;"},
         {"&&", "&&amp;"},
-        {"&copy; &#39; &apos;", "&copy; &#39; &apos;"},   // nothing else is an entity
+        {"&copy; ' &apos;", "&copy; &#39; &apos;"},   // no other named entity is one
         {"&lt", "&lt"},
         {"<<", "&lt;&lt;"},
     };
@@ -190,6 +190,32 @@ TEST(HtmlText, EscapeAndUnescape)
         SCOPED_TRACE(c.escaped);
         EXPECT_EQ(HTMLUnescape(U(c.escaped)), U(c.raw));
     }
+}
+
+TEST(HtmlText, NumericReferencesNameTheirCharacter)
+{
+    struct Case {
+        const char* html;
+        const char* unescaped;    // HTMLUnescape
+        const char* charsOnly;    // HTMLDecodeCharRefs: markup characters stay references
+    };
+    const Case cases[] = {
+        {"&#x22EF;&#x22ef;|&#XFF9F;|&#12345;", "⋯⋯|ﾟ|〹", "⋯⋯|ﾟ|〹"},
+        {"&#x1F600;&#128512;", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80"},   // a surrogate pair each
+        {"&#x10FFFF;", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+        {"&#60;b&#x3E; &#38;lt; &#34;&#39;", "<b> &lt; \"'", "&#60;b&#x3E; &#38;lt; &#34;&#39;"},
+        // No character: zero, surrogates, beyond Unicode, no digits, unclosed, not a digit.
+        {"&#0;&#xD800;&#xDFFF;&#x110000;&#99999999999;", "&#0;&#xD800;&#xDFFF;&#x110000;&#99999999999;",
+         "&#0;&#xD800;&#xDFFF;&#x110000;&#99999999999;"},
+        {"&#;&#x;&#65&#x41 &#6a;&#x4G;", "&#;&#x;&#65&#x41 &#6a;&#x4G;", "&#;&#x;&#65&#x41 &#6a;&#x4G;"},
+        {"&amp;#65; &lt;", "&#65; <", "&amp;#65; &lt;"},   // one level only; named entities stay in HTML
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html);
+        EXPECT_EQ(HTMLUnescape(U(c.html)), U(c.unescaped));
+        EXPECT_EQ(HTMLDecodeCharRefs(U(c.html)), U(c.charsOnly));
+    }
+    EXPECT_EQ(HTMLUnescape(U("&#x1F600;")).size(), 2);
 }
 
 // ---- script strings -------------------------------------------------------

@@ -172,4 +172,46 @@ TEST_F(SimClientApiTest, ADeletedThreadsPostPageIsRefused) {
     EXPECT_FALSE(doc.HasMember("post_list"));
 }
 
+// A floor's sub-posts ten a page, oldest first, on the web host's sub-post
+// page and through the client's floor request alike, with the floor's count.
+TEST_F(SimClientApiTest, AFloorsSubPostsComeTenAPageOldestFirstOnBothHosts) {
+    const uint64_t tid = sim->Threads()[10].tid;
+    const uint64_t pid = sim->Posts(tid).front().pid;
+    const size_t before = sim->SubPosts(tid, pid).size();
+    for (int i = 0; i < 25; ++i)
+        sim->AddSubPost({tid, pid, {}, {Piece::MakeText("第" + std::to_string(i) + "条")}});
+    std::vector<uint64_t> all;
+    for (const SubPostRecord& sub : sim->SubPosts(tid, pid))
+        all.push_back(sub.cid);
+    const size_t total = before + 25;
+    ASSERT_EQ(all.size(), total);
+    const size_t pages = (total + 9) / 10;
+
+    for (size_t page = 1; page <= pages + 1; ++page) {
+        SCOPED_TRACE(page);
+        const std::vector<uint64_t> expected(all.begin() + static_cast<std::ptrdiff_t>(std::min(total, (page - 1) * 10)),
+                                             all.begin() + static_cast<std::ptrdiff_t>(std::min(total, page * 10)));
+        const std::string web = client->Get("/p/comment?tid=" + std::to_string(tid) + "&pid=" + std::to_string(pid) +
+                                            "&pn=" + std::to_string(page)).body;
+        std::vector<uint64_t> webIds;
+        for (size_t at = web.find("&quot;spid&quot;:"); at != std::string::npos; at = web.find("&quot;spid&quot;:", at + 1))
+            webIds.push_back(std::stoull(web.substr(at + 17)));
+        EXPECT_EQ(webIds, expected);
+        EXPECT_NE(web.find("{&quot;total_num&quot;:" + std::to_string(total) + ",&quot;total_page&quot;:" +
+                           std::to_string(pages) + "}"),
+                  std::string::npos);
+
+        const rapidjson::Document doc = Ask("/c/f/pb/floor", {{"_client_type", "2"}, {"_client_version", "7.0.0"},
+                                                              {"from", "tieba"}, {"kz", std::to_string(tid)},
+                                                              {"net_type", "1"}, {"pid", std::to_string(pid)},
+                                                              {"pn", std::to_string(page)}});
+        ASSERT_EQ(std::string(doc["error_code"].GetString()), "0");
+        std::vector<uint64_t> clientIds;
+        for (const auto& sub : doc["subpost_list"].GetArray())
+            clientIds.push_back(std::stoull(sub["id"].GetString()));
+        EXPECT_EQ(clientIds, expected);
+        EXPECT_EQ(std::string(doc["page"]["total_count"].GetString()), std::to_string(total));
+    }
+}
+
 }  // namespace

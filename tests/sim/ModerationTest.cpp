@@ -136,6 +136,37 @@ TEST_F(SimModerationTest, LoginTokenAndRoleDecideTheCode) {
     EXPECT_EQ(left.back().pid, d.pid);
 }
 
+// An account with only a display name is named by no user name: the ban
+// names a post of its own and leaves the name empty.
+TEST_F(SimModerationTest, AnAccountWithoutANameIsBannedThroughItsPostOnly) {
+    AccountRecord chief = sim->Account(Role::Chief);
+    const uint64_t first = sim->AddUser({"", "无名甲", 5, true});
+    const uint64_t second = sim->AddUser({"", "无名乙", 5, true});
+    const ThreadRecord thread = plainThreads.front();
+    const uint64_t pid = sim->AddPost({thread.tid, {}, {Piece::MakeText("一楼广告")}, {}, 0, first});
+    const uint64_t cid = sim->AddSubPost({thread.tid, pid, {}, {Piece::MakeText("楼中楼广告")}, {}, 0, second});
+    EXPECT_FALSE(sim->FindUser(""));
+
+    const struct {
+        const char* what;
+        std::string pid;
+        const char* code;
+    } cases[] = {
+        {"no name and no post: nobody to ban", "", "74"},
+        {"no name and a post that is not there", "99999999999", "74"},
+        {"no name and the post", std::to_string(pid), "0"},
+        {"no name and the sub-post", std::to_string(cid), "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Code(client->Post("/pmc/blockid", BanForm(chief, 1, "", c.pid), chief.Cookie())), c.code) << c.what;
+
+    const ForumRecord forum = sim->Forum();
+    ASSERT_EQ(forum.bans.size(), 2u);
+    EXPECT_EQ(forum.bans[0].userId, first);
+    EXPECT_EQ(forum.bans[1].userId, second);
+    EXPECT_EQ(forum.bans[0].userName, "");
+}
+
 TEST_F(SimModerationTest, DeletionsChangeEveryLaterAnswer) {
     AccountRecord chief = sim->Account(Role::Chief);
     const ThreadRecord thread = plainThreads.front();

@@ -59,7 +59,10 @@ std::optional<Outcome> Run(CTiebaOperate& forum, const QString& prefix, const QS
         return Outcome{forum.DeleteLZL(fields[0], fields[1]), DELETED, NOT_DELETED, DELETE};
     const QString& user = fields[0];
     const QString& pid = fields[1];
-    const QString code = ClientBanInterface() || pid.isEmpty() ? forum.BanIDClient(user) : forum.BanID(user, pid);
+    // An account without a user name is named through its post, which only
+    // the web form carries.
+    const bool viaClient = (ClientBanInterface() && !user.isEmpty()) || pid.isEmpty();
+    const QString code = viaClient ? forum.BanIDClient(user) : forum.BanID(user, pid);
     return Outcome{code, BANNED, NOT_BANNED, BAN};
 }
 

@@ -196,6 +196,12 @@ QString ItemTailHtml(const TBObject& object);
 QString RetryLinkHtml(const QString& command);
 // The author as the log names it: the escaped display name.
 QString AuthorHtml(const TBObject& object);
+// Who the author is for the trigger counts and the banned and blacklisted
+// sets: the user name; for an account that has none (many newer ones have
+// only a display name), "#" and its user id, or "#" and its portrait key
+// without an id, which no user name can be. Empty when the item names its
+// author in none of these ways.
+QString AuthorKey(const TBObject& object);
 // One entry to g_pLog; nothing while the application has set no log. Safe
 // against SetCoreLog from another thread.
 void CoreLog(const QString& html);

@@ -70,6 +70,8 @@ private:
     // or a picture that did not come leaves the thread to be read again.
     struct ThreadWalk {
         bool lzlsTimedOut = false;
+        // A sub-post page of a floor came but did not read.
+        bool floorUnreadable = false;
         bool complete = true;
     };
 
@@ -87,6 +89,10 @@ private:
     // page count and is not read twice), or null to read it here.
     int ScanPostPage(const ThreadInfo& thread, int page, int hasHistoryReply, int depth, const PageItems* readAhead,
                      int worker, ThreadWalk& walk);
+    // The sub-posts of the page's floors beyond those its sub-post answer
+    // listed, from the floors' own sub-post pages, as far as they were not
+    // judged before; a floor whose count is unchanged costs no request.
+    void ScanFloorPages(const ThreadInfo& thread, const PageItems& page, ThreadWalk& walk);
     // Fire the check event and queue what it flags, unless handled before.
     void JudgePost(const ThreadInfo& thread, const PostInfo& post, ThreadWalk& walk);
     void JudgeLzl(const ThreadInfo& thread, const LzlInfo& lzl, ThreadWalk& walk);

@@ -33,6 +33,7 @@ private:
     COption<std::map<QString, int>> m_trigCountOption;
     COption<std::set<QString>> m_bannedUserOption;
     COption<std::set<QString>> m_defriendedUserOption;
+    COption<std::map<int64_t, int>> m_lzlCountOption;
     std::set<int64_t> m_handledTIDItems;
     std::set<int64_t> m_handledPIDItems;
     std::set<int64_t> m_handledLZLIDItems;
@@ -64,6 +65,11 @@ public:
     GuardedMap<QString, int> m_trigCount;
     GuardedSet<QString> m_bannedUser;
     GuardedSet<QString> m_defriendedUser;
+    // Post id → how many of its sub-posts were judged, for floors with more
+    // than the post page's sub-post answer lists: their later pages are
+    // read only as far as they are new. Files written before it lack the
+    // element and read as empty.
+    GuardedMap<int64_t, int> m_lzlCount;
 
     // Not saved. Items the scan must not judge again: the ignored ones as of
     // the last load plus every item queued for an operation since.

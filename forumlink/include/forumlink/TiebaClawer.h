@@ -21,6 +21,10 @@ public:
     // Whether the page's posts were read, whatever became of its sub-posts.
     static bool PostsRead(GetPostsResult result) { return result == POSTS_OK || result == POSTS_LZL_TIMEOUT; }
 
+    // Sub-posts a floor page lists, oldest first; the sub-post answer of a
+    // post page (web) lists a floor's first page of them.
+    static constexpr int LZLS_PER_PAGE = 10;
+
     // One page of the thread list; ignoreThread is "pn": threads to skip.
     virtual bool GetThreads(const QString& forumName, const QString& ignoreThread, std::vector<ThreadInfo>& threads) = 0;
     // Parses a page read earlier (normally AdditionalThreadInfo::pageSource).
@@ -31,6 +35,12 @@ public:
     virtual GetPostsResult GetPosts(const QString& fid, const QString& tid, const QString& page,
                                     std::vector<PostInfo>& posts, std::vector<LzlInfo>& lzls,
                                     AdditionalThreadInfo* addition = nullptr) = 0;
+
+    // Page "page" (1: the oldest LZLS_PER_PAGE) of the sub-posts of the
+    // floor "post" read from thread tid; lzls is emptied first. A page that
+    // lists none is POSTS_UNAVAILABLE.
+    virtual GetPostsResult GetFloorLzls(const QString& fid, const QString& tid, const PostInfo& post, int page,
+                                        std::vector<LzlInfo>& lzls) = 0;
 
 protected:
     // Instances are never deleted through this interface.

@@ -23,12 +23,17 @@ public:
     GetPostsResult GetPosts(const QString& fid, const QString& tid, const QString& page,
                             std::vector<PostInfo>& posts, std::vector<LzlInfo>& lzls,
                             AdditionalThreadInfo* addition = nullptr) override;
+    GetPostsResult GetFloorLzls(const QString& fid, const QString& tid, const PostInfo& post, int page,
+                                std::vector<LzlInfo>& lzls) override;
 
     // The parsing half of GetThreads, for a thread-list answer read
     // elsewhere. threads holds the listed threads; false (threads empty)
     // when src is no JSON object. An error answer, an object without a
     // list, reads as an empty list.
     static bool ParseThreadList(const QString& src, std::vector<ThreadInfo>& threads);
+    // The parsing half of GetFloorLzls, for a floor answer read elsewhere.
+    static GetPostsResult ParseFloorLzls(const QString& src, const QString& tid, const PostInfo& post,
+                                         std::vector<LzlInfo>& lzls);
 
 private:
     TiebaClawerClient() = default;

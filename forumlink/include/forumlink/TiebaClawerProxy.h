@@ -24,6 +24,17 @@ public:
     GetPostsResult GetPosts(const QString& fid, const QString& tid, const QString& page,
                             std::vector<PostInfo>& posts, std::vector<LzlInfo>& lzls,
                             AdditionalThreadInfo* addition = nullptr) override;
+    GetPostsResult GetFloorLzls(const QString& fid, const QString& tid, const PostInfo& post, int page,
+                                std::vector<LzlInfo>& lzls) override;
+
+    // The id of the thread's opening post as the list entry it was read from
+    // names it ("first_post_id"), whichever reader read the entry; empty
+    // when the entry names none (a thread made by hand, an older page).
+    static QString FirstPostId(const ThreadInfo& thread);
+    // How many sub-posts the floor has, as the page it was read from says
+    // ("comment_num" of its record, "sub_post_number" of the client's
+    // answer), whichever reader read it; 0 when the page does not say.
+    static int SubPostCount(const PostInfo& post);
 
     // Written only by the current core configuration after each change and
     // read by every request thread; a change affects the next call, calls

@@ -31,12 +31,15 @@ public:
     GetPostsResult GetPosts(const QString& fid, const QString& tid, const QString& page,
                             std::vector<PostInfo>& posts, std::vector<LzlInfo>& lzls,
                             AdditionalThreadInfo* addition = nullptr) override;
+    GetPostsResult GetFloorLzls(const QString& fid, const QString& tid, const PostInfo& post, int page,
+                                std::vector<LzlInfo>& lzls) override;
 
     // Fetches a post page without the forum id and without sub-posts.
     GetPostsResult GetPosts(const QString& tid, const QString& page, std::vector<PostInfo>& posts,
                             AdditionalThreadInfo* addition = nullptr);
     // Parses a post page without sub-posts; every other form ends here.
-    // POSTS_UNAVAILABLE (posts untouched) when src holds no post blocks.
+    // POSTS_UNAVAILABLE (posts untouched) when src holds no post blocks, or
+    // none of its blocks reads as a post (a layout this reader does not know).
     GetPostsResult GetPosts(const QString& tid, const QString& page, const QString& src,
                             std::vector<PostInfo>& posts, AdditionalThreadInfo* addition = nullptr);
     // Fetches the sub-posts of the given posts of that page. Any failure
@@ -52,6 +55,10 @@ public:
     // lzls holds the sub-posts of the answer; empty when it is not readable.
     static void ParseLzls(const QString& answer, const QString& tid, const std::vector<PostInfo>& posts,
                           std::vector<LzlInfo>& lzls);
+
+    // The parsing half of GetFloorLzls: the items of a sub-post page.
+    static GetPostsResult ParseFloorLzls(const QString& page, const QString& tid, const PostInfo& post,
+                                         std::vector<LzlInfo>& lzls);
 
     // The player the web pages show under a voice sub-post.
     static QString LzlVoicePlayerHtml(unsigned seconds);

@@ -24,7 +24,13 @@ QString EncodeFullURI(const QString& src);
 QString EncodeURI_GBK(const QString& src);
 
 QString HTMLEscape(const QString& src);
+// The named entities &nbsp; &quot; &#039; &lt; &gt; &amp; and every numeric
+// character reference that names a character, resolved in one pass.
 QString HTMLUnescape(const QString& src);
+// HTML with its numeric character references resolved, except those that
+// stand for markup characters (< > & " '): it shows the same and stays HTML,
+// but text rules see the characters themselves.
+QString HTMLDecodeCharRefs(const QString& html);
 // The value of a double-quoted ECMAScript string literal whose body is src;
 // empty when src cannot stand inside one.
 QString JSUnescape(const QString& src);

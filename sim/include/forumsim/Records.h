@@ -84,7 +84,8 @@ struct AccountRecord {
 };
 
 struct BanRecord {
-    std::string userName;
+    std::string userName;  // empty for an account with only a display name
+    uint64_t userId = 0;
     int days = 0;
     std::string reason;
     int64_t time = 0;
@@ -184,8 +185,9 @@ struct JournalEntry {
     std::string detail;    // what the request did (ids, faults applied)
 };
 
-// New items added on demand. Empty author: a seeded ordinary user; time 0:
-// now.
+// New items added on demand. Empty author: a seeded ordinary user, unless
+// authorId names one (the only way to name an account without a user name);
+// time 0: now.
 struct NewThread {
     std::string forum;  // empty: the first forum
     std::string author;
@@ -193,6 +195,7 @@ struct NewThread {
     std::vector<Piece> content;
     SpamKind label = SpamKind::None;
     int64_t time = 0;
+    uint64_t authorId = 0;  // instead of author
 };
 
 struct NewPost {
@@ -201,6 +204,7 @@ struct NewPost {
     std::vector<Piece> content;
     SpamKind label = SpamKind::None;
     int64_t time = 0;
+    uint64_t authorId = 0;  // instead of author
 };
 
 struct NewSubPost {
@@ -210,10 +214,11 @@ struct NewSubPost {
     std::vector<Piece> content;
     SpamKind label = SpamKind::None;
     int64_t time = 0;
+    uint64_t authorId = 0;  // instead of author
 };
 
 struct NewUser {
-    std::string name;
+    std::string name;      // empty: an account with only a display name, as many newer ones are
     std::string nameShow;  // empty: the name
     int level = 1;         // in the first forum
     bool member = true;
