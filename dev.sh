@@ -6,7 +6,8 @@
 #   ./dev.sh fuzz [SECONDS]   build the libFuzzer harnesses (clang, into build-fuzz),
 #                    run each for SECONDS (default 60), JOBS of them at a time
 # Environment: BUILD_DIR (default build), KORVANE_WERROR=1 turns warnings into errors,
-# JOBS (default: the number of cores) for compiling and for the harnesses run at once.
+# JOBS (default: the number of cores) for compiling and for the harnesses run at once,
+# FUZZ_BUILD_DIR (default build-fuzz).
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
