@@ -61,6 +61,14 @@ QString Expected(COptionTBase<QString>::Validator check)
     return QStringLiteral("an absolute http or https address");
 }
 
+// A refused value as the error shows it: a password written into an
+// address stays out of the terminal and the log.
+QString Shown(const QString& value)
+{
+    const QUrl url(value);
+    return url.password().isEmpty() ? value : url.toString(QUrl::RemovePassword);
+}
+
 } // namespace
 
 CServiceSettings::CServiceSettings()
@@ -105,7 +113,7 @@ bool CServiceSettings::Load(const tinyxml2::XMLDocument& document)
         const QString written = ReadChildOption<QString>(*root, option->m_name);
         if (!written.isEmpty() && !option->m_isValid(written))
             m_refused << QStringLiteral("%1 \"%2\" is not %3")
-                             .arg(QString::fromLatin1(option->m_name), written, Expected(option->m_isValid));
+                             .arg(QString::fromLatin1(option->m_name), Shown(written), Expected(option->m_isValid));
     }
     return true;
 }

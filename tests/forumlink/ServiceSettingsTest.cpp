@@ -96,7 +96,9 @@ TEST_F(ServiceSettings, HostRoleAcceptsOnlyABaseUrl)
         } else {
             // Another role falls back to its own default.
             EXPECT_EQ(Settings().m_portraitHost->toStdString(), "http://tb.himg.baidu.com");
-            for (const QString& named : {QStringLiteral("WebHost \"%1\"").arg(QString::fromUtf8(row.written)),
+            EXPECT_FALSE(problem.contains(QStringLiteral("secret"))) << "a password is never shown";
+            const QString shown = QString::fromUtf8(row.written).replace(QStringLiteral(":secret@"), QStringLiteral("@"));
+            for (const QString& named : {QStringLiteral("WebHost \"%1\"").arg(shown),
                                          QStringLiteral("PortraitHost"), QFileInfo(file).absoluteFilePath(),
                                          QStringLiteral("base URL")})
                 EXPECT_TRUE(problem.contains(named)) << problem.toStdString() << "\nlacks " << named.toStdString();

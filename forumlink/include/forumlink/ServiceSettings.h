@@ -73,8 +73,8 @@ private:
     CServiceSettings();
     ~CServiceSettings() override = default;
 
-    // "Option \"value\": what it must be", one for each refused option of
-    // the last load.
+    // "Option \"value\" is not what it must be", one for each refused
+    // option of the last load.
     QStringList m_refused;
 };
 
