@@ -6,8 +6,6 @@
 
 #include <helper/Encoding.h>
 
-#include <QUrl>
-
 namespace {
 
 bool HasLoneSurrogate(const QString& text)
@@ -96,7 +94,8 @@ void WellFormedText(const QString& text)
 
     const QString component = EncodeURI(text);
     fuzz::Expect("a URI component holds unreserved characters and escapes only", IsPercentEncoded(component, false));
-    fuzz::ExpectEqual("URI component round trip", text, QUrl::fromPercentEncoding(component.toLatin1()));
+    // Compared as bytes: Qt's own decoding of escapes drops a leading byte-order mark.
+    fuzz::ExpectEqual("URI component round trip", text.toUtf8(), QByteArray::fromPercentEncoding(component.toLatin1()));
 
     const QString gbk = EncodeURI_GBK(text);
     fuzz::Expect("the GBK form escapes every byte", IsPercentEncoded(gbk, true));
