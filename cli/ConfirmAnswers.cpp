@@ -7,6 +7,7 @@
 #include <base/AppObjects.h>
 
 #include <core/CoreEvents.h>
+#include <core/KVNOperate.h>
 
 #include <helper/Encoding.h>
 
@@ -74,22 +75,27 @@ void CConfirmAnswers::Interrupt()
 
 void CConfirmAnswers::Answer(const Operation& op, int& result)
 {
-    if (result == 0 || !op.object || m_passOn(op))
+    if (result != CONFIRM_ACCEPTED || !op.object)
         return;
+    if (m_passOn(op)) {
+        result = CONFIRM_UNANSWERED;
+        return;
+    }
     switch (m_mode) {
     case ConfirmMode::YES:
         return;
     case ConfirmMode::NO:
-        result = 0;
+        result = CONFIRM_DECLINED;
         return;
     case ConfirmMode::ASK:
         break;
     }
     const std::optional<bool> answer = Ask(op);
-    // Unanswered is not declined: the item must not be ignored for good. The
-    // session is stopping by then and lets the operation go unperformed.
-    if (answer && !*answer)
-        result = 0;
+    // Unanswered is not declined: the item must not be ignored for good.
+    if (!answer)
+        result = CONFIRM_UNANSWERED;
+    else if (!*answer)
+        result = CONFIRM_DECLINED;
 }
 
 std::optional<bool> CConfirmAnswers::Ask(const Operation& op)

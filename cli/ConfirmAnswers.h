@@ -22,8 +22,9 @@ std::optional<ConfirmMode> ParseConfirmMode(const QString& name);
 
 class CConfirmAnswers {
 public:
-    // passOn(op): true for an operation that must go on unasked (the session
-    // is stopping); it is not declined, so it is not ignored. onInputEnd:
+    // passOn(op): true for an operation that must not be asked about (the
+    // session is stopping); it is left unanswered, so it is not ignored and
+    // is judged again next time. onInputEnd:
     // standard input ended while a question waited for its answer.
     CConfirmAnswers(CConsole& console, ConfirmMode mode, std::function<bool(const Operation&)> passOn,
                     std::function<void()> onInputEnd);

@@ -4,6 +4,9 @@
 #include "JsonText.h"
 #include "LogRender.h"
 
+#include <base/AppObjects.h>
+#include <base/Paths.h>
+
 #include <core/CoreGlobals.h>
 
 std::optional<CConsoleLog::Format> CConsoleLog::ParseFormat(const QString& name)
@@ -17,8 +20,16 @@ std::optional<CConsoleLog::Format> CConsoleLog::ParseFormat(const QString& name)
     return std::nullopt;
 }
 
-CConsoleLog::CConsoleLog(CConsole& console, Format format) : m_console(console), m_format(format)
+CConsoleLog::CConsoleLog(CConsole& console, Format format, const QString& saveLogDir)
+    : m_console(console), m_format(format)
 {
+    const bool autoSave = *g_plan.m_autoSaveLog == 1;
+    if (autoSave || !saveLogDir.isEmpty()) {
+        m_document.SetRetention(TAIL_LINES);
+        m_document.SetSpillFolder(autoSave ? LOG_DIR : saveLogDir);
+    } else {
+        m_document.SetRetention(0);
+    }
     if (m_format == HTML)
         m_console.Out(CLogDocument::HEAD);
 }

@@ -1,7 +1,10 @@
 #pragma once
-// The log of korvane-cli: every entry is kept in the log document (what a
-// saved log holds) and shown at once on standard output, as terminal text,
-// as the HTML document itself, or as one JSON object a line.
+// The log of korvane-cli: every entry is shown at once on standard output,
+// as terminal text, as the HTML document itself, or as one JSON object a
+// line. The log document (what a saved log holds) keeps the entries only when
+// the log will be saved, into saveLogDir or, when the plan asks for it, into
+// the log folder; even then only the newest TAIL_LINES stay in memory and
+// the others wait in a spill file there, so that a scan of days stays small.
 
 #include <base/LogDocument.h>
 
@@ -18,7 +21,10 @@ public:
     enum Format { TEXT, HTML, JSONL };
     static std::optional<Format> ParseFormat(const QString& name);
 
-    CConsoleLog(CConsole& console, Format format);
+    static constexpr int TAIL_LINES = 1000;
+
+    // Reads the plan's AutoSaveLog: the plan is loaded first.
+    CConsoleLog(CConsole& console, Format format, const QString& saveLogDir = QString());
     // Ends the HTML document on standard output.
     ~CConsoleLog() override;
 

@@ -10,6 +10,7 @@
 #include "LogRender.h"
 #include "PlanLoading.h"
 #include "SavedAnswer.h"
+#include "TestRulesOnForum.h"
 
 #include <base/AppObjects.h>
 #include <base/Session.h>
@@ -115,15 +116,19 @@ private:
 
 int TestRules(const ParsedCommand& command, CConsole& console)
 {
+    if (command.Has(QStringLiteral("forum")))
+        return TestRulesOnForum(command, console);
+    if (command.Arguments().isEmpty()) {
+        console.Error(QStringLiteral("name a saved answer FILE, or a forum with --forum NAME"));
+        return EXIT_USAGE;
+    }
     const QString path = QFileInfo(command.Argument(0)).absoluteFilePath();
     const AnswerContext context = ContextOf(command);
     if (const int opened = OpenDataFolder(command, console, FolderUse::READ, false); opened != EXIT_OK)
         return opened;
-    const QString planName = command.Value(QStringLiteral("plan"), CurrentPlanName());
-    if (const int loaded = LoadPlanFile(planName, g_plan, console); loaded != EXIT_OK)
+    if (const int loaded = LoadPlanToJudgeWith(command.Value(QStringLiteral("plan"), CurrentPlanName()), console);
+        loaded != EXIT_OK)
         return loaded;
-    if (g_plan.m_illegalRules->empty())
-        console.Warning(QStringLiteral("the plan \"") + planName + QStringLiteral("\" has no illegal rules: nothing can match"));
 
     AnswerItems items;
     if (const int read = ReadItems(context, command.Value(QStringLiteral("kind")), path, console, items);
@@ -153,14 +158,19 @@ std::vector<Command> ParseCommands()
            {QStringLiteral("raw"), QString(), QStringLiteral("add each item's rawSource")}},
           2, 2},
          Parse},
-        {{QStringLiteral("test-rules"), QStringLiteral("FILE"), QStringLiteral("judge a saved answer with a plan's rules"),
+        {{QStringLiteral("test-rules"), QStringLiteral("FILE | --forum NAME"),
+          QStringLiteral("judge a saved answer, or a forum's first pages, with a plan's rules"),
           QStringLiteral("Judges every item of FILE, a saved answer, with the plan's rules and prints which rule\n"
-                         "matched where. Nothing is done to any item, nothing is saved."),
+                         "matched where. With --forum, the first pages of the forum's thread list and the first\n"
+                         "page of each thread are read instead, without a login. Nothing is done to any item,\n"
+                         "nothing is saved."),
           {{QStringLiteral("plan"), QStringLiteral("P"), QStringLiteral("the plan (default: the account's plan)")},
            {QStringLiteral("kind"), QStringLiteral("KIND"), QStringLiteral("what FILE is (default: told from its text)")},
            TID_OPTION, PAGE_OPTION, POSTS_OPTION,
-           {QStringLiteral("all"), QString(), QStringLiteral("list the legal items too")}},
-          1, 1},
+           {QStringLiteral("all"), QString(), QStringLiteral("FILE: list the legal items too")},
+           {QStringLiteral("forum"), QStringLiteral("NAME"), QStringLiteral("read the forum instead of FILE")},
+           {QStringLiteral("pages"), QStringLiteral("N"), QStringLiteral("--forum: pages of the thread list to read (default 1)")}},
+          0, 1},
          TestRules},
     };
 }

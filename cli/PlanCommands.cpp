@@ -43,6 +43,8 @@ void PrintRules(CConsole& console, const QByteArray& name, const std::vector<Rul
         if constexpr (std::is_same_v<Rule, CIllegalRule>) {
             line += QStringLiteral("  [ForceToConfirm %1, TrigCount %2]").arg(rule.m_forceToConfirm).arg(rule.m_trigCount);
         }
+        if (BrokenPattern(rule) != nullptr)
+            line += QStringLiteral("  [switched off: a pattern does not compile]");
         console.Out(line);
         if (rule.m_conditions.empty())
             console.Out(QStringLiteral("         (no conditions: never matches)"));
@@ -88,7 +90,20 @@ int Show(const ParsedCommand& command, CConsole& console)
     PrintRules(console, plan.m_trustedRules.m_name, *plan.m_trustedRules);
     const QStringList threads(plan.m_trustedThreads->begin(), plan.m_trustedThreads->end());
     console.Out(Row(plan.m_trustedThreads.m_name, threads.isEmpty() ? QStringLiteral("(none)") : threads.join(QStringLiteral(", "))));
-    return EXIT_OK;
+    // Shown whole, so that the moderator sees what to correct; but a plan
+    // whose rules are switched off is not a plan in order.
+    return ReportSwitchedOffRules(plan, Severity::ERROR, console) == 0 ? EXIT_OK : EXIT_PLAN;
+}
+
+// A plan or rule list with rules that would be switched off is not taken:
+// the moderator corrects the file and imports it again.
+int RefuseSwitchedOffRules(size_t count, const QString& name, const QString& file, CConsole& console)
+{
+    if (count == 0)
+        return EXIT_OK;
+    console.Error(QStringLiteral("nothing was imported into the plan \"") + name +
+                  QStringLiteral("\": correct the patterns in \"") + file + QStringLiteral("\" and import it again"));
+    return EXIT_PLAN;
 }
 
 int SavePlanFile(const QString& name, const CPlan& plan, CConsole& console)
@@ -110,6 +125,11 @@ int ImportRuleList(const QString& name, const QString& file, COption<std::vector
                       QStringLiteral("\" is neither a plan (root Plan) nor a rule list (root RuleList)"));
         return EXIT_PLAN;
     }
+    if (const int refused = RefuseSwitchedOffRules(
+            ReportSwitchedOffRules(target.m_name, SwitchedOffRules(*list.m_rules), Severity::ERROR, console), name,
+            file, console);
+        refused != EXIT_OK)
+        return refused;
     if (PlanExists(name)) {
         if (const int loaded = LoadPlanFile(name, plan, console); loaded != EXIT_OK)
             return loaded;
@@ -143,6 +163,10 @@ int Import(const ParsedCommand& command, CConsole& console)
 
     CPlan plan;
     if (plan.Load(file)) {
+        if (const int refused =
+                RefuseSwitchedOffRules(ReportSwitchedOffRules(plan, Severity::ERROR, console), name, file, console);
+            refused != EXIT_OK)
+            return refused;
         if (const int saved = SavePlanFile(name, plan, console); saved != EXIT_OK)
             return saved;
         console.Out(QStringLiteral("plan \"") + name + QStringLiteral("\" imported"));
@@ -198,13 +222,15 @@ std::vector<Command> PlanCommands()
           QStringLiteral("Lists the plans of the data folder; * marks the one the account in use names."), {}, 0, 0},
          List},
         {{QStringLiteral("plan show"), QStringLiteral("[NAME]"), QStringLiteral("show a plan's options and rules"),
-          QStringLiteral("Shows every option and rule of the plan NAME (default: the account's plan)."), {}, 0, 1},
+          QStringLiteral("Shows every option and rule of the plan NAME (default: the account's plan). Rules\n"
+                         "switched off by a pattern that does not compile are marked, and end it with exit 7."),
+          {}, 0, 1},
          Show},
         {{QStringLiteral("plan import"), QStringLiteral("NAME FILE"), QStringLiteral("import a plan or a rule list"),
           QStringLiteral("Makes FILE the plan NAME when it is a plan file (root Plan). When it is a rule-list\n"
                          "file (root RuleList) its rules replace the plan's illegal rules (or its trusted rules\n"
                          "with --trusted-rules); the plan's other options stay, and a new plan starts from the\n"
-                         "defaults."),
+                         "defaults. A file whose rules hold a pattern that does not compile is not imported."),
           {{QStringLiteral("trusted-rules"), QString(), QStringLiteral("a rule list replaces the trusted rules")}},
           2, 2},
          Import},

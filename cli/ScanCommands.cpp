@@ -105,7 +105,7 @@ int Scan(const ParsedCommand& command, CConsole& console)
         return EXIT_PLAN;
     }
 
-    CConsoleLog log(console, *format);
+    CConsoleLog log(console, *format, run.saveLogDir);
     CLogInUse logInUse(log);
     if (const int set = session.SetForum(forum, retryStart); set != EXIT_OK)
         return set;

@@ -48,6 +48,8 @@ void CScanSession::RequestStop()
         return;
     }
     m_console.Err(QStringLiteral("stopping: the scan ends, nothing more is done, the files are saved"));
+    // The request of an operation under way is cut off, and its later steps not sent.
+    CKVNOperate::GetInstance().StopOperations();
     // Under the lock: Run clears it before the answers it points to are gone.
     if (m_interruptQuestions)
         m_interruptQuestions();

@@ -2,6 +2,7 @@
 target_sources(KorvaneCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/ImageUrls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/ImageCache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/ImageDownloadWatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/ImageCompare.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/ImageCondition.cpp)
 # The condition's header holds an OpenCV matrix.

@@ -3,13 +3,17 @@
 #include <core/CoreEvents.h>
 #include <core/CoreGlobals.h>
 #include <core/KVNCoreConfig.h>
+#include <core/KVNOperate.h>
 #include <core/KeywordPrefilter.h>
+#include <core/SwitchedOffRules.h>
 
 #include <helper/Encoding.h>
 #include <helper/PlatformHooks.h>
 
 #include <memory>
 #include <mutex>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -60,10 +64,57 @@ void SkipTrustedThread(int, const ThreadInfo& thread, int& result)
         result = 0;
 }
 
+// Tells the log, once a scan, which rules a pattern that does not compile
+// switched off. Each pass looks again, for those not named yet: the plan
+// may be replaced while the scan runs.
+class SwitchedOffLog {
+public:
+    void ScanStarts()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_named.clear();
+    }
+
+    void PassStarts()
+    {
+        CKVNCoreConfig* config = g_pKvnCoreConfig;
+        if (config == nullptr)
+            return;
+        std::vector<SwitchedOffRule> trusted;
+        std::vector<SwitchedOffRule> illegal;
+        {
+            std::lock_guard<std::mutex> lock(config->m_optionsLock);
+            trusted = SwitchedOffRules(*config->m_trustedRules);
+            illegal = SwitchedOffRules(*config->m_illegalRules);
+        }
+        std::lock_guard<std::mutex> lock(m_lock);
+        Name(QStringLiteral("信任规则"), trusted);
+        Name(QStringLiteral("违规规则"), illegal);
+    }
+
+private:
+    void Name(const QString& list, const std::vector<SwitchedOffRule>& rules)
+    {
+        for (const SwitchedOffRule& rule : rules) {
+            if (!m_named.emplace(list, rule.name, rule.pattern).second)
+                continue;
+            CoreLog(QStringLiteral("<font color=red>") + list + QStringLiteral("已停用（正则表达式错误）：</font>") +
+                    HTMLEscape(rule.name) + QStringLiteral("：") + HTMLEscape(rule.pattern) + QStringLiteral("（") +
+                    HTMLEscape(rule.error) + QStringLiteral("）"));
+        }
+    }
+
+    std::mutex m_lock;
+    std::set<std::tuple<QString, QString, QString>> m_named;
+};
+
 }  // namespace
 
 CKVNCoreListeners::CKVNCoreListeners()
 {
+    const auto switchedOff = std::make_shared<SwitchedOffLog>();
+    g_scanThreadStartEvent.AddListener([switchedOff](int&) { switchedOff->ScanStarts(); });
+    g_scanOnceStartEvent.AddListener([switchedOff](int&) { switchedOff->PassStarts(); });
     // The listeners share the prefilter and keep it alive as long as the
     // events hold them, which is longer than this singleton lives.
     const auto prefilter = std::make_shared<CKeywordPrefilter>();

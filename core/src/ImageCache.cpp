@@ -1,5 +1,7 @@
 #include <core/ImageCache.h>
 
+#include <core/ImageDownloadWatch.h>
+
 #include <helper/FileHelper.h>
 #include <helper/HTTPHelper.h>
 #include <helper/ImageHelper.h>
@@ -64,11 +66,17 @@ bool CImageCache::GetImage(const QString& url, cv::Mat& img)
     if (cached.open(QIODevice::ReadOnly))
         return Decode(cached.readAll(), img);
 
+    if (CImageDownloadWatch::MissedBefore(url))
+        return false;
     QByteArray bytes;
     // A connection that fails answers REQUEST_OK with no body; caching that
     // would hide the picture until the next cleaning.
-    if (HTTPGetRaw(url, &bytes) != REQUEST_OK || bytes.isEmpty())
+    const HTTPRequestResult result = HTTPGetRaw(url, &bytes);
+    if (result != REQUEST_OK || bytes.isEmpty()) {
+        CImageDownloadWatch::Report(url, result == REQUEST_TIMEOUT ? CImageDownloadWatch::DOWNLOAD_TIMED_OUT
+                                                                   : CImageDownloadWatch::DOWNLOAD_FAILED);
         return false;
+    }
     Store(path, bytes);
     return Decode(bytes, img);
 }

@@ -83,6 +83,29 @@ CKVNCoreConfig::CKVNCoreConfig(const QByteArray& rootName)
 
 CKVNCoreConfig::~CKVNCoreConfig() = default;
 
+CoreOptionValues CKVNCoreConfig::Snapshot() const
+{
+    std::lock_guard<std::mutex> lock(m_optionsLock);
+    CoreOptionValues values;
+    values.scanInterval = *m_scanInterval;
+    values.onlyScanTitle = *m_onlyScanTitle;
+    values.scanPageCount = *m_scanPageCount;
+    values.briefLog = *m_briefLog;
+    values.threadCount = *m_threadCount;
+    values.clawerInterface = *m_clawerInterface;
+    values.deleteItems = *m_delete;
+    values.banID = *m_banID;
+    values.defriend = *m_defriend;
+    values.deleteInterval = *m_deleteInterval;
+    values.banDuration = *m_banDuration;
+    values.banReason = *m_banReason;
+    values.banTrigCount = *m_banTrigCount;
+    values.defriendTrigCount = *m_defriendTrigCount;
+    values.confirm = *m_confirm;
+    values.clientBanInterface = *m_clientBanInterface;
+    return values;
+}
+
 void CKVNCoreConfig::OnChange()
 {
     m_optionsLock.lock();
@@ -94,5 +117,6 @@ void CKVNCoreConfig::PostChange()
         TiebaClawerProxy::GetInstance().m_interface =
             *m_clawerInterface != 0 ? TiebaClawerProxy::CLIENT_INTERFACE : TiebaClawerProxy::WEB_INTERFACE;
     }
+    ++m_changeGeneration;
     m_optionsLock.unlock();
 }

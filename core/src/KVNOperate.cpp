@@ -14,14 +14,14 @@ template class Singleton<CKVNOperate>;
 namespace {
 
 // With nothing to do, an operation is dropped before anyone is asked.
-bool AnyAction(const CKVNCoreConfig& config)
+bool AnyAction(const CoreOptionValues& options)
 {
-    return *config.m_delete || *config.m_banID || *config.m_defriend;
+    return options.deleteItems || options.banID || options.defriend;
 }
 
-bool NeedsConfirmation(const CKVNCoreConfig& config, const Operation& op)
+bool NeedsConfirmation(const CoreOptionValues& options, const Operation& op)
 {
-    return *config.m_confirm || op.forceToConfirm;
+    return options.confirm || op.forceToConfirm;
 }
 
 // The user declined: remember the item in the saved ignore sets, so that it
@@ -67,12 +67,17 @@ CKVNOperate::~CKVNOperate()
 
 void CKVNOperate::AddConfirm(Operation&& op)
 {
-    Received();
     const CKVNCoreConfig* config = g_pKvnCoreConfig;
-    if (config && !NeedsConfirmation(*config, op))
+    if (config && !NeedsConfirmation(config->Snapshot(), op)) {
+        Received();
         m_operateQueue.Push(std::move(op));
-    else
-        m_confirmQueue.Push(std::move(op));
+        return;
+    }
+    // Ticket and place in the queue in one step: tickets then grow in queue
+    // order, which the batch answers rely on.
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    ++m_unfinished;
+    m_confirmQueue.Push(QueuedConfirmation{++m_lastTicket, std::move(op)});
 }
 
 void CKVNOperate::AddOperation(Operation&& op)
@@ -108,6 +113,20 @@ void CKVNOperate::Finished()
         m_idleCond.notify_all();
 }
 
+void CKVNOperate::StopOperations()
+{
+    m_requestStop.Stop();
+    // Taken once the switch is thrown, so that a pause between its test of
+    // the switch and its wait cannot miss the wake-up.
+    { std::lock_guard<std::mutex> lock(m_stateLock); }
+    m_pauseCond.notify_all();
+}
+
+void CKVNOperate::ResumeOperations()
+{
+    m_requestStop.Reset();
+}
+
 void CKVNOperate::SetPauser(Pauser pauser)
 {
     std::lock_guard<std::mutex> lock(m_stateLock);
@@ -123,43 +142,119 @@ void CKVNOperate::Pause(std::chrono::milliseconds duration)
         pauser(duration);
         return;
     }
-    m_pauseCond.wait_for(lock, duration, [this] { return m_destroying; });
+    m_pauseCond.wait_for(lock, duration, [this] { return m_destroying || Stopping(); });
+}
+
+CKVNOperate::WaitingQuestions CKVNOperate::Waiting(const OperationFilter& which)
+{
+    WaitingQuestions waiting;
+    // Taken before the state lock: the options lock is never waited for under it.
+    const CKVNCoreConfig* config = g_pKvnCoreConfig;
+    if (!config)
+        return waiting;
+    const CoreOptionValues options = config->Snapshot();
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    waiting.upTo = m_lastTicket;
+    m_confirmQueue.ForEach([&](const QueuedConfirmation& entry) {
+        if (!StandingAnswerLocked(entry) && WouldAskLocked(options, entry.op) && (!which || which(entry.op)))
+            ++waiting.count;
+    });
+    return waiting;
+}
+
+void CKVNOperate::AnswerWaiting(int result, uint64_t upTo, OperationFilter which)
+{
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    m_standingAnswers.push_back(StandingAnswer{result, upTo, std::move(which)});
+}
+
+std::optional<int> CKVNOperate::StandingAnswerLocked(const QueuedConfirmation& entry) const
+{
+    for (const StandingAnswer& answer : m_standingAnswers) {
+        if (entry.ticket <= answer.upTo && (!answer.which || answer.which(entry.op)))
+            return answer.result;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> CKVNOperate::TakeStandingAnswer(const QueuedConfirmation& entry)
+{
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    const std::optional<int> answer = StandingAnswerLocked(entry);
+    // Later entries have later tickets: an answer whose moment has passed
+    // covers none of them.
+    std::erase_if(m_standingAnswers, [&](const StandingAnswer& standing) { return standing.upTo <= entry.ticket; });
+    return answer;
+}
+
+bool CKVNOperate::WouldAskLocked(const CoreOptionValues& options, const Operation& op) const
+{
+    return g_pUserCache && op.object && AnyAction(options) && NeedsConfirmation(options, op)
+           && !IsDeadLocked(*op.object);
+}
+
+bool CKVNOperate::IsDeadLocked(const TBObject& object) const
+{
+    const int64_t tid = ItemIdValue(object.tid);
+    if (g_pUserCache && g_pUserCache->m_deletedTID.Contains(tid))
+        return true;
+    return object.objectType == TBObject::LZL_OBJECT
+           && m_deletedFloors.count({tid, static_cast<const LzlInfo&>(object).floor}) != 0;
+}
+
+bool CKVNOperate::IsDead(const TBObject& object)
+{
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    return IsDeadLocked(object);
 }
 
 void CKVNOperate::ConfirmThread()
 {
     if (!CoInitializeHelper())
         return;
+    const CRequestStop::Scope requests(m_requestStop);
     for (;;) {
-        Operation op;
-        const int popped = m_confirmQueue.Pop(op);
-        if (popped == BlockingQueue<Operation>::POP_STOPPED)
+        QueuedConfirmation entry;
+        const int popped = m_confirmQueue.Pop(entry);
+        if (popped == BlockingQueue<QueuedConfirmation>::POP_STOPPED)
             break;
-        if (popped == BlockingQueue<Operation>::POP_EMPTY)
+        if (popped == BlockingQueue<QueuedConfirmation>::POP_EMPTY)
             continue;
-        if (!Confirm(op)) {
+        if (!Confirm(entry.op, TakeStandingAnswer(entry))) {
             Finished();
             continue;
         }
         // Still unfinished: it goes on to the operation thread.
-        m_operateQueue.Push(std::move(op));
+        m_operateQueue.Push(std::move(entry.op));
     }
     CoUninitializeHelper();
 }
 
-bool CKVNOperate::Confirm(const Operation& op)
+bool CKVNOperate::Confirm(const Operation& op, std::optional<int> answered)
 {
     // The options may have changed since the item was queued.
     const CKVNCoreConfig* config = g_pKvnCoreConfig;
-    if (!config || !g_pUserCache || !op.object || !AnyAction(*config))
+    if (!config || !g_pUserCache || !op.object || Stopping())
         return false;
-    if (NeedsConfirmation(*config, op)) {
-        int result = 1;
-        g_comfirmEvent(op, result);
-        if (!result) {
+    const CoreOptionValues options = config->Snapshot();
+    if (!AnyAction(options))
+        return false;
+    // Its thread or its floor went while it waited: there is nothing left to
+    // ask about, and no verdict to record.
+    if (IsDead(*op.object))
+        return false;
+    if (NeedsConfirmation(options, op)) {
+        int result = CONFIRM_ACCEPTED;
+        if (answered)
+            result = *answered;
+        else
+            g_comfirmEvent(op, result);
+        if (result == CONFIRM_DECLINED) {
             Ignore(op);
             return false;
         }
+        if (result == CONFIRM_UNANSWERED)
+            return false;
     }
     return true;
 }
@@ -168,6 +263,7 @@ void CKVNOperate::OperateThread()
 {
     if (!CoInitializeHelper())
         return;
+    const CRequestStop::Scope requests(m_requestStop);
     for (;;) {
         Operation op;
         const int popped = m_operateQueue.Pop(op);
@@ -185,7 +281,10 @@ void CKVNOperate::OperateThread()
 void CKVNOperate::Operate(const Operation& op)
 {
     const CKVNCoreConfig* config = g_pKvnCoreConfig;
-    if (!config || !g_pUserCache || !g_pTiebaOperate || !AnyAction(*config))
+    if (!config || !g_pUserCache || !g_pTiebaOperate || Stopping())
+        return;
+    const CoreOptionValues options = config->Snapshot();
+    if (!AnyAction(options))
         return;
     int result = 1;
     g_preOperateEvent(op, result);
@@ -197,12 +296,22 @@ void CKVNOperate::Operate(const Operation& op)
     const QString& author = op.object->authorName;
     const int count = g_pUserCache->m_trigCount.Update(author, [](int& value) { return ++value; });
 
-    // Always in this order: ban, blacklist, delete.
-    if (*config->m_banID && count >= *config->m_banTrigCount && !g_pUserCache->m_bannedUser.Contains(author))
-        Ban(op);
-    if (*config->m_defriend && count >= *config->m_defriendTrigCount
+    // Always in this order: ban, blacklist, delete; none after a stop.
+    if (options.banID && count >= options.banTrigCount && !g_pUserCache->m_bannedUser.Contains(author))
+        Ban(op, options);
+    if (!Stopping() && options.defriend && count >= options.defriendTrigCount
         && !g_pUserCache->m_defriendedUser.Contains(author))
         Defriend(op);
-    if (*config->m_delete && !g_pUserCache->m_deletedTID.Contains(ItemIdValue(op.object->tid)))
-        Delete(op);
+    if (!Stopping() && options.deleteItems && !IsDead(*op.object))
+        Delete(op, options);
+}
+
+void CKVNOperate::RecordDeleted(const TBObject& object, bool wholeThread)
+{
+    if (wholeThread) {
+        g_pUserCache->m_deletedTID.Insert(ItemIdValue(object.tid));
+    } else if (object.objectType == TBObject::POST_OBJECT) {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        m_deletedFloors.emplace(ItemIdValue(object.tid), static_cast<const PostInfo&>(object).floor);
+    }
 }

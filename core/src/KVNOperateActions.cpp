@@ -48,10 +48,12 @@ QString CKVNOperate::BanPostId(const TBObject& object) const
     std::vector<LzlInfo> lzls;
     const auto result = TiebaClawerProxy::GetInstance().GetPosts(g_pTiebaOperate->GetForumID(), object.tid,
                                                                  QStringLiteral("1"), posts, lzls);
-    return result == TiebaClawer::POSTS_OK && !posts.empty() ? posts.front().pid : QString();
+    // The posts are all a ban needs; whether their sub-posts came is no matter.
+    const bool read = result == TiebaClawer::POSTS_OK || result == TiebaClawer::POSTS_LZL_TIMEOUT;
+    return read && !posts.empty() ? posts.front().pid : QString();
 }
 
-void CKVNOperate::Ban(const Operation& op)
+void CKVNOperate::Ban(const Operation& op, const CoreOptionValues& options)
 {
     int result = 1;
     g_preBanEvent(op, result);
@@ -59,15 +61,22 @@ void CKVNOperate::Ban(const Operation& op)
         return;
 
     const TBObject& object = *op.object;
-    const bool clientBan = *g_pKvnCoreConfig->m_clientBanInterface;
+    const bool clientBan = options.clientBanInterface;
     const QString postId = clientBan ? QString() : BanPostId(object);
+    // A stop cut the read of the post id short: that is no missing id, and
+    // no ban goes out after the stop.
+    if (Stopping()) {
+        g_postBanEvent(op, 0);
+        return;
+    }
     const QString banned = QStringLiteral("<font color=red>封禁 </font>") + AuthorHtml(object);
     if (!clientBan && postId.isEmpty())
         CoreLog(banned + QStringLiteral("<font color=red> 失败！(获取帖子ID失败)</font>"));
 
     // Without a post id only the client interface can ban.
-    const QString code = postId.isEmpty() ? g_pTiebaOperate->BanIDClient(object.authorName)
-                                          : g_pTiebaOperate->BanID(object.authorName, postId);
+    const QString code =
+        postId.isEmpty() ? g_pTiebaOperate->BanIDClient(object.authorName, options.banDuration)
+                         : g_pTiebaOperate->BanID(object.authorName, postId, options.banDuration, options.banReason);
     const int succeeded = code == SUCCESS_CODE;
     if (succeeded) {
         PlaySoundFile(QStringLiteral("封号.wav"));
@@ -102,7 +111,7 @@ void CKVNOperate::Defriend(const Operation& op)
     g_postDefriendEvent(op, succeeded);
 }
 
-void CKVNOperate::Delete(const Operation& op)
+void CKVNOperate::Delete(const Operation& op, const CoreOptionValues& options)
 {
     int result = 1;
     g_preDeleteEvent(op, result);
@@ -140,11 +149,10 @@ void CKVNOperate::Delete(const Operation& op)
     const int succeeded = code == SUCCESS_CODE;
     if (succeeded) {
         PlaySoundFile(QStringLiteral("删贴.wav"));
-        if (wholeThread)
-            g_pUserCache->m_deletedTID.Insert(ItemIdValue(tid));
+        RecordDeleted(object, wholeThread);
         CoreLog(QStringLiteral("<font color=red>删除 </font>") + link + tail);
         // The service refuses deletions made too close together.
-        Pause(std::chrono::milliseconds(static_cast<int>(*g_pKvnCoreConfig->m_deleteInterval * 1000)));
+        Pause(std::chrono::milliseconds(static_cast<int>(options.deleteInterval * 1000)));
     } else {
         CoreLog(link + tail + ErrorHtml(QStringLiteral("删除失败！"), code) + RetryLinkHtml(retry));
     }

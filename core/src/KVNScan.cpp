@@ -50,6 +50,7 @@ void CKVNScan::StartScan(const QString& page)
     if (m_scanThread)
         m_scanThread->join();
     m_stopFlag = false;
+    m_requestStop.Reset();
     auto thread = std::make_unique<TrackedThread>([this, page] { ScanThread(page); });
     std::lock_guard<std::mutex> lock(m_scanThreadLock);
     m_scanThread = std::move(thread);
@@ -74,6 +75,7 @@ void CKVNScan::SetListRetryDelay(std::chrono::milliseconds delay)
 void CKVNScan::RequestStop()
 {
     m_stopFlag = true;
+    m_requestStop.Stop();
     // Under the lock, so that a waiter between its test of the flag and its
     // wait cannot miss the wake-up.
     std::lock_guard<std::mutex> lock(m_waitLock);

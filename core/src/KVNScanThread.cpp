@@ -4,6 +4,7 @@
 
 #include <core/CoreEvents.h>
 #include <core/CoreGlobals.h>
+#include <core/ImageDownloadWatch.h>
 #include <core/KVNCoreConfig.h>
 #include <core/KVNOperate.h>
 #include <core/UserCache.h>
@@ -20,9 +21,11 @@ namespace {
 // Threads a page of the forum's list holds.
 constexpr int THREADS_PER_LIST_PAGE = 50;
 
-bool BriefLog()
+// Each pass works from one copy of the options; between passes, what the
+// plan says now.
+CoreOptionValues CurrentOptions()
 {
-    return *g_pKvnCoreConfig->m_briefLog;
+    return g_pKvnCoreConfig->Snapshot();
 }
 
 }  // namespace
@@ -40,6 +43,7 @@ void CKVNScan::ScanThread(QString page)
     }
     if (!CoInitializeHelper())
         return;
+    const CRequestStop::Scope requests(m_requestStop);
 
     const int pageNumber = std::max(1, ReadPageNumber(page));
     const QString pn = QString::number(static_cast<int64_t>(pageNumber) * THREADS_PER_LIST_PAGE
@@ -50,7 +54,7 @@ void CKVNScan::ScanThread(QString page)
         if (result && !ScanOnce(pn)) {
             if (m_stopFlag)
                 break;
-            if (!BriefLog())
+            if (!m_passOptions.briefLog)
                 CoreLog(QStringLiteral("<font color=red>获取主题列表失败，重新开始本轮</font>"));
             // The pass starts again without the plan's interval, but not in a
             // tight loop: a host that refuses connections answers at once.
@@ -58,10 +62,10 @@ void CKVNScan::ScanThread(QString page)
             continue;
         }
         g_scanOnceEndEvent();
-        WaitUnlessStopped(std::chrono::seconds(*g_pKvnCoreConfig->m_scanInterval));
+        WaitUnlessStopped(std::chrono::seconds(CurrentOptions().scanInterval));
     }
 
-    if (!BriefLog())
+    if (!CurrentOptions().briefLog)
         CoreLog(QStringLiteral("<font color=green>扫描结束</font>"));
     CoUninitializeHelper();
     g_scanThreadEndEvent();
@@ -70,15 +74,16 @@ void CKVNScan::ScanThread(QString page)
 bool CKVNScan::ScanOnce(const QString& pn)
 {
     const auto start = std::chrono::steady_clock::now();
+    m_passOptions = CurrentOptions();
     if (!TiebaClawerProxy::GetInstance().GetThreads(g_pTiebaOperate->GetForumName(), pn, m_threads))
         return false;
 
     ScanThreadStage();
     m_noNewPost = true;
-    if (!*g_pKvnCoreConfig->m_onlyScanTitle)
+    if (!m_passOptions.onlyScanTitle)
         ScanPostStage();
 
-    if (!BriefLog()) {
+    if (!m_passOptions.briefLog) {
         // As a 32-bit tick count in single precision, the way it has always been printed.
         const auto elapsedMs = static_cast<uint32_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
@@ -91,6 +96,9 @@ bool CKVNScan::ScanOnce(const QString& pn)
 
 void CKVNScan::ScanThreadStage()
 {
+    // A picture that failed for one thread of the list is not waited for
+    // again for the next that shows it.
+    const CImageDownloadWatch listPictures;
     for (const ThreadInfo& thread : m_threads) {
         // A stop ends the stage; the pass still runs to its end.
         if (m_stopFlag)
@@ -98,7 +106,11 @@ void CKVNScan::ScanThreadStage()
         const int64_t tid = ItemIdValue(thread.tid);
         if (g_pUserCache->m_handledTID.Contains(tid))
             continue;
-        const IllegalVerdict verdict = CheckIllegal(g_checkThreadIllegalEvent, thread);
+        // A thread is judged again in every pass until it is flagged, so a
+        // picture that did not come needs no more than its line.
+        bool complete = true;
+        const IllegalVerdict verdict = JudgeWatched(
+            thread, thread, [&thread] { return CheckIllegal(g_checkThreadIllegalEvent, thread); }, complete);
         if (!verdict.result)
             continue;
         QueueIllegal(thread, std::make_unique<ThreadInfo>(thread), verdict);
@@ -117,17 +129,34 @@ void CKVNScan::ScanPostStage()
         m_threadIndex = 0;
     }
     std::vector<std::thread> workers;
-    const int count = *g_pKvnCoreConfig->m_threadCount;
+    const int count = m_passOptions.threadCount;
     for (int worker = 0; worker < count; ++worker)
         workers.emplace_back([this, worker] { ScanPostThread(worker); });
     for (std::thread& worker : workers)
         worker.join();
 }
 
+IllegalVerdict CKVNScan::JudgeWatched(const ThreadInfo& thread, const TBObject& item,
+                                     const std::function<IllegalVerdict()>& check, bool& complete) const
+{
+    const CImageDownloadWatch pictures;
+    IllegalVerdict verdict = check();
+    if (pictures.Worst() == CImageDownloadWatch::NOTHING_MISSED)
+        return verdict;
+    complete = false;
+    if (m_stopFlag)
+        return verdict;
+    CoreLog(ThreadLinkHtml(thread.tid, thread.title) + ItemTailHtml(item) + QStringLiteral(" <font color=red>获取图片失败")
+            + (pictures.Worst() == CImageDownloadWatch::DOWNLOAD_TIMED_OUT ? QStringLiteral("(超时)") : QString())
+            + QStringLiteral("，暂时跳过</font>"));
+    return verdict;
+}
+
 void CKVNScan::QueueIllegal(const ThreadInfo& thread, std::unique_ptr<TBObject> item, const IllegalVerdict& verdict)
 {
     const QString line = ThreadLinkHtml(thread.tid, thread.title) + ItemTailHtml(*item) + verdict.message;
-    CKVNOperate::GetInstance().AddConfirm(
-        Operation(verdict.forceToConfirm, verdict.pos, verdict.length, thread.title, std::move(item)));
+    Operation op(verdict.forceToConfirm, verdict.pos, verdict.length, thread.title, std::move(item));
+    op.message = verdict.message;
+    CKVNOperate::GetInstance().AddConfirm(std::move(op));
     CoreLog(line);
 }

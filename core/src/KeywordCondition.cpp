@@ -73,7 +73,9 @@ template <class Item>
 bool Match(const CConditionParam& param, const Item& item, int& pos, int& length)
 {
     const auto* keyword = ParamAs<CKeywordParam>(param);
-    if (keyword == nullptr)
+    // A pattern that did not compile switches its rule off, negated or not:
+    // "不" over a keyword that finds nothing would flag every item.
+    if (keyword == nullptr || !keyword->m_keyword.IsValid())
         return false;
     const std::optional<SearchedText> searched = SelectText(keyword->m_range, item);
     if (!searched)

@@ -99,9 +99,10 @@ Region RegionOf(int range, Kind kind)
 // A condition of an illegal rule is compared by identity alone: reading the
 // fields of a thousand parameters scattered over the heap would cost each
 // item as much as several searches of its text. So a condition whose fields
-// are edited while it stays in its rule is summed up again only once it is
-// replaced; editors replace the rules they edit (the settings window and
-// every loader put whole new lists in place). A trusted rule, which decides
+// are edited while it stays in its rule is summed up again once it is
+// replaced, or once the edit ends with the configuration's PostChange, which
+// every change of a plan in use goes through (the settings window applies
+// its pages inside OnChange … PostChange). A trusted rule, which decides
 // that an item is left alone, is compared field by field as well.
 struct ConditionStamp {
     const CConditionParam* param = nullptr;
@@ -208,6 +209,8 @@ struct CKeywordPrefilter::Summary {
     };
 
     const CKVNCoreConfig* config = nullptr;
+    // The configuration's m_changeGeneration the summary was made at.
+    uint64_t generation = 0;
     std::array<List, 2> lists;
     std::vector<ConditionStamp> stamps;
     CKeywordAutomaton automaton;
@@ -226,7 +229,8 @@ struct CKeywordPrefilter::Summary {
 
     bool Describes(const CKVNCoreConfig& current) const
     {
-        return config == &current && !stale && lists[TRUSTED_RULES].size == current.m_trustedRules->size() &&
+        return config == &current && generation == current.m_changeGeneration && !stale &&
+               lists[TRUSTED_RULES].size == current.m_trustedRules->size() &&
                lists[ILLEGAL_RULES].size == current.m_illegalRules->size();
     }
 
@@ -318,6 +322,12 @@ private:
             const auto& keyword = static_cast<const CKeywordParam&>(*param);
             const Region region = RegionOf(keyword.m_range, kind);
             if (region == NO_REGION) {
+                exclude(i, Exclusion{});
+                break;
+            }
+            if (!keyword.m_keyword.IsValid()) {
+                // A pattern that did not compile switches the rule off: the
+                // condition fails without writing, whatever its mode.
                 exclude(i, Exclusion{});
                 break;
             }
@@ -422,6 +432,7 @@ CKeywordPrefilter::Pass CKeywordPrefilter::Begin(const CKVNCoreConfig& config, c
         m_summary.reset();
         auto summary = std::make_unique<Summary>();
         summary->config = &config;
+        summary->generation = config.m_changeGeneration;
         try {
             SummaryBuilder builder(*summary);
             builder.AddList(TRUSTED_RULES, *config.m_trustedRules);
@@ -432,6 +443,7 @@ CKeywordPrefilter::Pass CKeywordPrefilter::Begin(const CKVNCoreConfig& config, c
             // every rule is tried, as without the prefilter.
             summary = std::make_unique<Summary>();
             summary->config = &config;
+            summary->generation = config.m_changeGeneration;
             for (const RuleList list : {TRUSTED_RULES, ILLEGAL_RULES}) {
                 Summary::List& rules = summary->lists[list];
                 rules.size = list == TRUSTED_RULES ? config.m_trustedRules->size() : config.m_illegalRules->size();

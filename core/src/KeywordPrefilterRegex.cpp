@@ -78,22 +78,42 @@ private:
         m_run.clear();
     }
 
-    // \d \w \s and their complements and \b \B match no fixed text; an
-    // escaped punctuation character is that character. Anything else
-    // (references, code points, properties, quoting) is not followed.
+    // \d \w \s and their complements and the assertions \b \B \A \z match
+    // no fixed text; an escaped punctuation character is that character, and
+    // so is \x{...} (how the rules' \u escapes and invisible characters are
+    // spelt for PCRE2). Anything else (references, properties, quoting) is
+    // not followed.
     bool ReadEscape(std::optional<QChar>& literal)
     {
         if (m_at + 1 >= m_pattern.size())
             return false;
         const QChar next = m_pattern[m_at + 1];
         m_at += 2;
-        if (QStringView(u"dDwWsSbB").contains(next))
+        if (QStringView(u"dDwWsSbBAz").contains(next))
             return true;
+        if (next == u'x' && m_at < m_pattern.size() && m_pattern[m_at] == u'{')
+            return ReadCodePoint(literal);
         if (IsMeta(next) || next == u'/' || next == u'-' || next == u':' || next == u'<' || next == u'>') {
             literal = next;
             return true;
         }
         return false;
+    }
+
+    // The hex digits and "}" of \x{...}; a character outside the BMP is not
+    // followed (the run holds UTF-16 units).
+    bool ReadCodePoint(std::optional<QChar>& literal)
+    {
+        const qsizetype close = m_pattern.indexOf(u'}', m_at);
+        if (close < 0)
+            return false;
+        bool ok = false;
+        const uint value = QStringView(m_pattern).mid(m_at + 1, close - m_at - 1).toUInt(&ok, 16);
+        m_at = close + 1;
+        if (!ok || value > 0xFFFF || QChar::isSurrogate(value))
+            return false;
+        literal = QChar(char16_t(value));
+        return true;
     }
 
     // "[...]": one character, not known which.

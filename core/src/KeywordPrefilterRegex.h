@@ -10,8 +10,8 @@
 // The longest run of literal characters that every match of pattern holds,
 // lower-cased as the keyword automaton reads text; nothing when the pattern
 // is one the reading below does not follow (alternatives at its top level,
-// inline options, escapes other than the common classes and escaped
-// punctuation, and the like). With ignoreCase, only characters whose case
+// inline options, escapes other than the common classes, escaped
+// punctuation and \x{...}, and the like). With ignoreCase, only characters whose case
 // is matched the same way by the regular expression library and by the
 // automaton's lower case are taken: ASCII other than s (which also matches
 // U+017F), and CJK punctuation, kana and ideographs.

@@ -67,7 +67,8 @@ bool TiebaClawerClient::ParseThreadList(const QString& src, std::vector<ThreadIn
         if (JsonReader::Member(element, "tid"))
             threads.push_back(ReadThread(element));
     }
-    return true;
+    // Entries none of which is readable are a broken answer, not an empty page.
+    return !threads.empty() || list->Empty();
 }
 
 bool TiebaClawerClient::GetThreads(const QString& forumName, const QString& ignoreThread,

@@ -24,8 +24,8 @@ TiebaClawer::GetPostsResult TiebaClawerWeb::GetPosts(const QString& fid, const Q
                                                      std::vector<LzlInfo>& lzls, AdditionalThreadInfo* addition)
 {
     const GetPostsResult result = GetPosts(tid, page, src, posts, addition);
-    if (result == POSTS_OK)
-        GetLzls(fid, tid, page, posts, lzls);
+    if (result == POSTS_OK && !GetLzls(fid, tid, page, posts, lzls))
+        return POSTS_LZL_TIMEOUT;
     return result;
 }
 

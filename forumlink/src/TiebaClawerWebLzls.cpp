@@ -94,7 +94,7 @@ void TiebaClawerWeb::ParseLzls(const QString& answer, const QString& tid, const 
     }
 }
 
-void TiebaClawerWeb::GetLzls(const QString& fid, const QString& tid, const QString& page,
+bool TiebaClawerWeb::GetLzls(const QString& fid, const QString& tid, const QString& page,
                              const std::vector<PostInfo>& posts, std::vector<LzlInfo>& lzls)
 {
     const QString answer = HTTPGet(*Service().m_webHost + QStringLiteral("/p/totalComment?t=")
@@ -104,4 +104,5 @@ void TiebaClawerWeb::GetLzls(const QString& fid, const QString& tid, const QStri
     // Kept whole, readable or not: the last answer is the trace a user sends in.
     WriteString(answer, LZL_DUMP_FILE);
     ParseLzls(answer, tid, posts, lzls);
+    return answer != HTTP_TIMEOUT_TEXT;
 }

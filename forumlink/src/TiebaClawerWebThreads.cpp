@@ -79,13 +79,19 @@ bool TiebaClawerWeb::ParseThreadList(const QString& page, std::vector<ThreadInfo
     // The last entry runs into the page's footer; the list ends at the pager.
     pieces.last() = GetStringBefore(pieces.last(), LIST_END_MARKER);
 
-    threads.clear();
-    threads.reserve(static_cast<size_t>(pieces.size() - 1));
+    std::vector<ThreadInfo> read;
+    read.reserve(static_cast<size_t>(pieces.size() - 1));
     for (qsizetype i = 1; i < pieces.size(); ++i) {
         ThreadInfo thread;
         if (ReadThread(pieces[i], thread))
-            threads.push_back(std::move(thread));
+            read.push_back(std::move(thread));
     }
+    // Entries without one readable record are a page gone wrong, not a
+    // forum without threads: a pass over it would judge nothing and say so
+    // as if all were quiet.
+    if (read.empty())
+        return false;
+    threads = std::move(read);
     return true;
 }
 

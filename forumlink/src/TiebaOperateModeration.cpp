@@ -17,32 +17,45 @@ QString WebUrl(const char* path)
 
 QString CTiebaOperate::BanID(const QString& user, const QString& pid)
 {
-    return WebBan(user, QStringLiteral("&pid%5B%5D=") + pid);
+    return BanID(user, pid, banDuration, banReason);
+}
+
+QString CTiebaOperate::BanID(const QString& user, const QString& pid, int days, const QString& reason)
+{
+    return WebBan(user, QStringLiteral("&pid%5B%5D=") + pid, days, reason);
 }
 
 QString CTiebaOperate::BanID(const QString& user)
 {
-    return WebBan(user, QString());
+    return WebBan(user, QString(), banDuration, banReason);
 }
 
-QString CTiebaOperate::WebBan(const QString& user, const QString& pidField)
+QString CTiebaOperate::WebBan(const QString& user, const QString& pidField, int days, const QString& reason)
 {
+    // The reason is the moderator's free text: encoded as a value, an "&" or
+    // "=" in it ("发布广告 & 刷屏") can neither cut the form nor add a field.
     // An empty reason still has to reach the form as a value.
-    const QString reason = banReason.isEmpty() ? QStringLiteral("%20") : banReason;
+    const QString value = EncodeURI(reason);
     return OperationResult(HTTPPost(WebUrl("/pmc/blockid"),
-                                    QStringLiteral("day=") + QString::number(banDuration) + QStringLiteral("&fid=")
+                                    QStringLiteral("day=") + QString::number(days) + QStringLiteral("&fid=")
                                         + forumID + QStringLiteral("&tbs=") + tbs
                                         + QStringLiteral("&ie=gbk&user_name%5B%5D=") + EncodeURI(user) + pidField
-                                        + QStringLiteral("&reason=") + reason));
+                                        + QStringLiteral("&reason=")
+                                        + (value.isEmpty() ? QStringLiteral("%20") : value)));
+}
+
+QString CTiebaOperate::BanIDClient(const QString& user)
+{
+    return BanIDClient(user, banDuration);
 }
 
 // The client endpoint bans without a post id; it names the user and the
 // forum in plain text, which the signature covers.
-QString CTiebaOperate::BanIDClient(const QString& user)
+QString CTiebaOperate::BanIDClient(const QString& user, int days)
 {
     return OperationResult(ClientHTTPPost(*Service().m_clientHost + QStringLiteral("/c/c/bawu/commitprison"),
                                           QStringLiteral("BDUSS=") + bduss + QStringLiteral("&day=")
-                                              + QString::number(banDuration) + QStringLiteral("&fid=") + forumID
+                                              + QString::number(days) + QStringLiteral("&fid=") + forumID
                                               + QStringLiteral("&ntn=banid&tbs=") + tbs + QStringLiteral("&un=")
                                               + user + QStringLiteral("&word=") + forumName
                                               + QStringLiteral("&z=1111111111")));

@@ -2,6 +2,7 @@
 
 #include <helper/Encoding.h>
 #include <helper/PlatformHooks.h>
+#include <helper/RequestStop.h>
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -18,6 +19,33 @@
 const QString HTTP_TIMEOUT_TEXT = QStringLiteral("timeout");
 const QString HTTP_NO_INSTANCE_TEXT = QStringLiteral("failed to create instance");
 const QString HTTP_REDIRECT_FAILED_TEXT = QStringLiteral("failed to redirect");
+
+// One transfer's place under the stop switch of the calling thread, for as
+// long as the transfer runs. Outside the anonymous namespace: the switch
+// names it as the one class that may register with it.
+class CRequestWait {
+public:
+    explicit CRequestWait(CURLM* multi) : m_stop(CRequestStop::Current()), m_multi(multi)
+    {
+        m_allowed = m_stop == nullptr || m_stop->Attach(m_multi);
+    }
+    ~CRequestWait()
+    {
+        if (m_stop != nullptr && m_allowed)
+            m_stop->Detach(m_multi);
+    }
+    CRequestWait(const CRequestWait&) = delete;
+    CRequestWait& operator=(const CRequestWait&) = delete;
+
+    // False when the switch was stopped before the transfer began: it must not be sent.
+    bool Allowed() const { return m_allowed; }
+    bool Stopped() const { return m_stop != nullptr && m_stop->IsStopped(); }
+
+private:
+    CRequestStop* const m_stop;
+    CURLM* const m_multi;
+    bool m_allowed = true;
+};
 
 namespace {
 
@@ -129,9 +157,11 @@ bool CallerServesEvents()
     return app != nullptr && QThread::currentThread() == app->thread();
 }
 
-// Runs the transfer until it ends or the time limit measured from `start`
-// has passed. False on timeout.
-bool WaitForTransfer(CURLM* multi, std::chrono::steady_clock::time_point start)
+enum class WaitEnd { Finished, TimedOut, Stopped };
+
+// Runs the transfer until it ends, the time limit measured from `start` has
+// passed, or the thread's stop switch is thrown (which wakes the poll).
+WaitEnd WaitForTransfer(CURLM* multi, std::chrono::steady_clock::time_point start, const CRequestWait& wait)
 {
     using namespace std::chrono;
     const milliseconds limit{s_timeLimitMs.load()};
@@ -140,19 +170,23 @@ bool WaitForTransfer(CURLM* multi, std::chrono::steady_clock::time_point start)
     int running = 0;
     curl_multi_perform(multi, &running);
     while (running > 0) {
+        if (wait.Stopped())
+            return WaitEnd::Stopped;
         const auto left = limit - (steady_clock::now() - start);
         if (left <= steady_clock::duration::zero())
-            return false;
+            return WaitEnd::TimedOut;
         // Rounded up so that a wait never wakes just short of the limit and spins.
-        milliseconds wait = ceil<milliseconds>(left);
+        milliseconds pause = ceil<milliseconds>(left);
         if (servesEvents)
-            wait = std::min(wait, EVENT_PUMP_SLICE);
-        curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+            pause = std::min(pause, EVENT_PUMP_SLICE);
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(pause.count()), nullptr);
         if (servesEvents)
             PumpEvents();
+        if (wait.Stopped())
+            return WaitEnd::Stopped;
         curl_multi_perform(multi, &running);
     }
-    return true;
+    return WaitEnd::Finished;
 }
 
 CURLcode TransferOutcome(CURLM* multi)
@@ -287,7 +321,11 @@ Exchange ExchangeOnce(Method method, const QString& url, const QString& form, QS
             exchange.result = REQUEST_NO_INSTANCE;
             return exchange;
         }
-        if (!WaitForTransfer(multi.get(), std::chrono::steady_clock::now())) {
+        // Registered before the first byte goes out, so that no request
+        // starts once its thread's work has been stopped.
+        const CRequestWait wait(multi.get());
+        // A stopped request ends as a timed-out one: no answer, nothing done.
+        if (!wait.Allowed() || WaitForTransfer(multi.get(), std::chrono::steady_clock::now(), wait) != WaitEnd::Finished) {
             exchange.result = REQUEST_TIMEOUT;
             return exchange;
         }

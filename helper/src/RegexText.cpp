@@ -1,5 +1,6 @@
 #include <helper/RegexText.h>
 
+#include "EcmaScriptPattern.h"
 #include "TextMatching.h"
 
 #include <helper/PlatformHooks.h>
@@ -47,18 +48,30 @@ QString LowerCaseKeepingLength(const QString& text)
     return out != nullptr ? lower : text;
 }
 
-bool CompileKeyword(QRegularExpression& regex, const QString& pattern, bool ignoreCase, bool whole)
+bool CompileKeyword(QRegularExpression& regex, const QString& pattern, bool ignoreCase, bool whole, QString* error)
 {
+    const auto refuse = [&](const QString& description) {
+        ReportRegexError(pattern, description);
+        if (error != nullptr) {
+            *error = description;
+        }
+        return false;
+    };
+    const TranslatedPattern translated = TranslateEcmaScriptPattern(pattern);
+    if (!translated.error.isEmpty()) {
+        const QRegularExpression probe(translated.probe);
+        return refuse(translated.probe.isEmpty() || probe.isValid() ? translated.error : probe.errorString());
+    }
     // Default options on purpose: without UseUnicodePropertiesOption \w, \d and
     // \b are ASCII-only, as the ECMAScript grammar of the rules expects.
     const QRegularExpression::PatternOptions options =
         ignoreCase ? QRegularExpression::CaseInsensitiveOption : QRegularExpression::NoPatternOption;
-    regex = QRegularExpression(whole ? QRegularExpression::anchoredPattern(pattern) : pattern, options);
+    regex = QRegularExpression(whole ? QRegularExpression::anchoredPattern(translated.pcre) : translated.pcre,
+                               options);
     if (!regex.isValid()) {
         // The wrapped form adds nothing that could fail, so the description
         // is the one of the user's pattern.
-        ReportRegexError(pattern, regex.errorString());
-        return false;
+        return refuse(regex.errorString());
     }
     return true;
 }
@@ -129,6 +142,7 @@ void RegexText::Set(const QString& newText, bool newIsRegex, bool newIgnoreCase)
     lowerText = helper_detail::LowerCaseKeepingLength(newText);
     regexp.reset();
     wholeRegexp.reset();
+    m_errorString.clear();
     if (!isRegex) {
         // Plain keywords are searched with indexOf; a compiled empty pattern
         // would never be used.
@@ -137,9 +151,10 @@ void RegexText::Set(const QString& newText, bool newIsRegex, bool newIgnoreCase)
 
     QRegularExpression search;
     QRegularExpression whole;
-    if (!helper_detail::CompileKeyword(search, newText, ignoreCase, false)
-        || !helper_detail::CompileKeyword(whole, newText, ignoreCase, true)) {
-        Set(QString(), false, false);
+    // One box for a bad pattern: the whole-text form is compiled only once
+    // the search form has.
+    if (!helper_detail::CompileKeyword(search, newText, ignoreCase, false, &m_errorString)
+        || !helper_detail::CompileKeyword(whole, newText, ignoreCase, true, &m_errorString)) {
         return;
     }
     // Compile and JIT now, while one thread owns the object: afterwards the

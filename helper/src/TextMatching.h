@@ -13,10 +13,13 @@ namespace helper_detail {
 // which turn U+0130 into two code units and would shift every later offset.)
 QString LowerCaseKeepingLength(const QString& text);
 
-// Compiles a keyword pattern the way every rule does. whole wraps it so that
-// it must match the entire subject. On a pattern error the user is told and
-// false is returned.
-bool CompileKeyword(QRegularExpression& regex, const QString& pattern, bool ignoreCase, bool whole);
+// Compiles a keyword pattern the way every rule does: read as ECMAScript and
+// rewritten for PCRE2 (EcmaScriptPattern.h). whole wraps it so that
+// it must match the entire subject. On a pattern error the user is told,
+// error (when given) receives the library's description and false is
+// returned.
+bool CompileKeyword(QRegularExpression& regex, const QString& pattern, bool ignoreCase, bool whole,
+                    QString* error = nullptr);
 
 // The search and whole-text test through a compiled pattern. A match the
 // library gives up on (match or stack limit) is reported with pattern and

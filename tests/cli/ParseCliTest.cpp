@@ -164,6 +164,26 @@ TEST_F(ParseCliTest, TestRulesNamesTheRuleAndTheMatchedTextAndChangesNothing)
     EXPECT_EQ(noPlan.exitCode, 7) << noPlan;
 }
 
+TEST_F(ParseCliTest, RulesSwitchedOffByTheirPatternFlagNothing)
+{
+    WritePlan(QStringLiteral("坏"), [](CPlan& plan) {
+        plan.m_illegalRules->push_back(
+            KeywordRule(QStringLiteral("坏规则"), QStringLiteral("[加微信"), CKeywordParam::ALL_CONTENT, true));
+        // "不" over a pattern that finds nothing would hold for every item.
+        CIllegalRule negated =
+            KeywordRule(QStringLiteral("无链接"), QStringLiteral("(http"), CKeywordParam::ALL_CONTENT, true);
+        static_cast<CKeywordParam&>(*negated.m_conditions[0]).m_not = 1;
+        plan.m_illegalRules->push_back(negated);
+    });
+    const CliResult run = Run({QStringLiteral("test-rules"), QStringLiteral("--plan"), QStringLiteral("坏"),
+                               QStringLiteral("--tid"), QStringLiteral("77"),
+                               Fixture(QStringLiteral("forumlink/client/post-page.json"))});
+    ASSERT_EQ(run.exitCode, 0) << run;
+    EXPECT_TRUE(run.out.contains(QStringLiteral("5 items judged, 0 illegal"))) << run;
+    EXPECT_TRUE(run.err.contains(QStringLiteral("warning: IllegalRules 1 \"坏规则\" is switched off"))) << run;
+    EXPECT_TRUE(run.err.contains(QStringLiteral("warning: IllegalRules 2 \"无链接\" is switched off"))) << run;
+}
+
 TEST_F(ParseCliTest, ControlCharactersOfTheForumNeverReachTheTerminal)
 {
     WritePlan(QStringLiteral("规则"), [](CPlan& plan) {

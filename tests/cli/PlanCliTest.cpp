@@ -91,6 +91,60 @@ TEST_F(PlanCliTest, WholePlanTravelsAsAPlanFileAndShowsReadably)
     EXPECT_EQ(list.out, QStringLiteral("  副本\n  源\n* 默认\n")) << list;
 }
 
+TEST_F(PlanCliTest, APatternThatDoesNotCompileIsKeptNamedAndNeverImported)
+{
+    // A plan stored with such a pattern (by hand, or by an older program),
+    // beside one that compiles since patterns are read as ECMAScript.
+    WritePlan(QStringLiteral("坏"), [](CPlan& plan) {
+        plan.m_illegalRules->push_back(KeywordRule(QStringLiteral("长文"), QStringLiteral("[\\u4e00-\\u9fa5]{20,}"),
+                                                   CKeywordParam::ALL_CONTENT, true));
+        plan.m_illegalRules->push_back(
+            KeywordRule(QStringLiteral("坏规则"), QStringLiteral("(加微信"), CKeywordParam::ALL_CONTENT, true));
+    });
+    const QString stored = Data() + QStringLiteral("/Option/坏.xml");
+    const QByteArray storedBytes = ReadFile(stored);
+    ASSERT_TRUE(storedBytes.contains("<Text>(加微信</Text>"));
+
+    const CliResult shown = Run({QStringLiteral("plan"), QStringLiteral("show"), QStringLiteral("坏")});
+    EXPECT_EQ(shown.exitCode, 7) << shown;
+    EXPECT_TRUE(shown.out.contains(QStringLiteral("1. 长文  [ForceToConfirm 0, TrigCount 0]\n"))) << shown;
+    EXPECT_TRUE(shown.out.contains(QStringLiteral(
+        "2. 坏规则  [ForceToConfirm 0, TrigCount 0]  [switched off: a pattern does not compile]\n"
+        "         所有内容含有正则表达式\"(加微信\"")))
+        << shown;
+    EXPECT_EQ(shown.err.count(QStringLiteral("正则表达式错误：(加微信")), 1) << shown;
+    EXPECT_TRUE(shown.err.contains(QStringLiteral("error: IllegalRules 2 \"坏规则\" is switched off: its pattern "
+                                                  "\"(加微信\" does not compile (missing closing parenthesis)")))
+        << shown;
+
+    // Saved again, the pattern is what was written.
+    const QString planFile = Folder() + QStringLiteral("/plan.xml");
+    const QString listFile = Folder() + QStringLiteral("/rules.xml");
+    ASSERT_EQ(Run({QStringLiteral("plan"), QStringLiteral("export"), QStringLiteral("坏"), planFile}).exitCode, 0);
+    ASSERT_EQ(Run({QStringLiteral("plan"), QStringLiteral("export"), QStringLiteral("坏"), listFile,
+                   QStringLiteral("--illegal-rules")})
+                  .exitCode,
+              0);
+    EXPECT_TRUE(ReadFile(planFile).contains("<Text>(加微信</Text>"));
+    EXPECT_TRUE(ReadFile(listFile).contains("<Text>(加微信</Text>"));
+
+    // Neither as a plan nor as a rule list is it imported: the files stay.
+    const QString source = Data() + QStringLiteral("/Option/源.xml");
+    const QByteArray sourceBytes = ReadFile(source);
+    const QStringList imports[] = {{QStringLiteral("新"), planFile},
+                                   {QStringLiteral("源"), listFile},
+                                   {QStringLiteral("源"), listFile, QStringLiteral("--trusted-rules")}};
+    for (const QStringList& args : imports) {
+        const CliResult imported = Run(QStringList{QStringLiteral("plan"), QStringLiteral("import")} + args);
+        EXPECT_EQ(imported.exitCode, 7) << imported;
+        EXPECT_TRUE(imported.err.contains(QStringLiteral("2 \"坏规则\" is switched off"))) << imported;
+        EXPECT_TRUE(imported.err.contains(QStringLiteral("nothing was imported"))) << imported;
+    }
+    EXPECT_FALSE(QFileInfo::exists(Data() + QStringLiteral("/Option/新.xml")));
+    EXPECT_EQ(ReadFile(source), sourceBytes);
+    EXPECT_EQ(ReadFile(stored), storedBytes);
+}
+
 TEST_F(PlanCliTest, MissingOrUnreadablePlansAreNamedAndNothingIsWritten)
 {
     const QString other = Folder() + QStringLiteral("/other.xml");

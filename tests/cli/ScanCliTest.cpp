@@ -118,6 +118,35 @@ TEST_F(ScanCliTest, InputEndingWhileAskingStopsWithoutActingOrIgnoring)
     EXPECT_FALSE(SavedCache().m_ignoredPID.Contains(int64_t(pid)));
 }
 
+TEST_F(ScanCliTest, RulesSwitchedOffByTheirPatternAreLoggedOnceAndTouchNothing)
+{
+    WritePlan(QStringLiteral("默认"), [](CPlan& plan) {
+        plan.m_illegalRules->push_back(
+            KeywordRule(QStringLiteral("坏规则"), QStringLiteral("[加微信"), CKeywordParam::ALL_CONTENT, true));
+        CIllegalRule negated =
+            KeywordRule(QStringLiteral("无链接"), QStringLiteral("(http"), CKeywordParam::ALL_CONTENT, true);
+        static_cast<CKeywordParam&>(*negated.m_conditions[0]).m_not = 1;
+        plan.m_illegalRules->push_back(negated);
+        plan.m_illegalRules->push_back(KeywordRule(QStringLiteral("测试规则"), KEYWORD, CKeywordParam::POST_CONTENT));
+    });
+    const uint64_t pid = AddSpamPost("看这里 违规词甲乙 快来");
+    m_sim->ResetJournal();
+    const CliResult scan = Run({QStringLiteral("scan"), QStringLiteral("--forum"), FORUM, QStringLiteral("--passes"),
+                                QStringLiteral("2"), QStringLiteral("--confirm"), QStringLiteral("yes")});
+    ASSERT_EQ(scan.exitCode, 0) << scan;
+    EXPECT_EQ(scan.out.count(QStringLiteral("违规规则已停用（正则表达式错误）：坏规则：[加微信")), 1) << scan;
+    EXPECT_EQ(scan.out.count(QStringLiteral("违规规则已停用（正则表达式错误）：无链接：(http")), 1) << scan;
+    // The one working rule caught the one spam post; nothing else was touched.
+    EXPECT_TRUE(Deleted(pid));
+    std::vector<std::string> moderation;
+    for (const forumsim::JournalEntry& entry : m_sim->Journal()) {
+        if (entry.endpoint.rfind("mod.", 0) == 0)
+            moderation.push_back(entry.endpoint + " " + entry.detail);
+    }
+    EXPECT_EQ(moderation.size(), 1u) << testing::PrintToString(moderation);
+    EXPECT_EQ(scan.out.count(QStringLiteral("触发违规规则")), 1) << scan;
+}
+
 TEST_F(ScanCliTest, LogIsWrittenAsTheHtmlDocumentOrAsJsonLines)
 {
     AddSpamPost("违规词甲乙");
@@ -307,3 +336,44 @@ TEST_F(ScanCliTest, ServiceSettingThatIsNoBaseUrlIsRefusedBeforeAnyRequest)
 }
 
 }  // namespace
+
+TEST_F(ScanCliTest, SigintCutsTheOperationUnderWayShortBeforeItsNextStep)
+{
+    WritePlan(QStringLiteral("默认"), [](CPlan& plan) {
+        *plan.m_scanInterval = 600;
+        *plan.m_confirm = 0;
+        *plan.m_banID = 1;
+        *plan.m_banTrigCount = 1;
+        *plan.m_delete = 1;
+        plan.m_illegalRules->push_back(KeywordRule(QStringLiteral("测试规则"), KEYWORD, CKeywordParam::POST_CONTENT));
+    });
+    const uint64_t pid = AddSpamPost("违规词甲乙");
+    // The ban, the operation's first step, never gets an answer.
+    forumsim::FaultSettings faults;
+    faults.noAnswerShare = 1;
+    faults.holdMs = 60 * 60 * 1000;
+    faults.endpoints = {"mod.ban"};
+    m_sim->SetFaults(faults);
+    const auto held = [this] {
+        for (const forumsim::JournalEntry& entry : m_sim->Journal())
+            if (entry.endpoint == "mod.ban")
+                return true;
+        return false;
+    };
+
+    std::unique_ptr<QProcess> scan = Start({QStringLiteral("scan"), QStringLiteral("--forum"), FORUM,
+                                            QStringLiteral("--confirm"), QStringLiteral("yes")});
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!held() && std::chrono::steady_clock::now() < limit && scan->state() == QProcess::Running)
+        scan->waitForReadyRead(20);
+    ASSERT_TRUE(held()) << scan->readAllStandardError().constData();
+    ::kill(pid_t(scan->processId()), SIGINT);
+    ASSERT_TRUE(scan->waitForFinished(30000));
+    EXPECT_EQ(scan->exitCode(), 0);
+
+    // Once stopped, the deletion that would have followed the ban is not sent.
+    for (const forumsim::JournalEntry& entry : m_sim->Journal())
+        EXPECT_NE(entry.endpoint, "mod.deletePost");
+    EXPECT_FALSE(Deleted(pid));
+    EXPECT_TRUE(scan->readAllStandardOutput().contains("-65536"));
+}

@@ -171,7 +171,17 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"NotPresentFailsLeavesPosition", QStringLiteral("a spam"),
                  Keyword(POST_RANGE, QStringLiteral("spam"), false, false, 1, 1), {false, UNSET, UNSET}},
         ModeCase{"NotWholeLeavesPosition", QStringLiteral("abc"),
-                 Keyword(POST_RANGE, QStringLiteral("abc"), false, false, 0, 1), {false, UNSET, UNSET}}),
+                 Keyword(POST_RANGE, QStringLiteral("abc"), false, false, 0, 1), {false, UNSET, UNSET}},
+        // A pattern that did not compile matches nothing in any mode, so
+        // that "不" over it cannot flag every item.
+        ModeCase{"BrokenPatternIncluded", QStringLiteral("(ab"), Keyword(POST_RANGE, QStringLiteral("(ab"), true),
+                 {false, UNSET, UNSET}},
+        ModeCase{"BrokenPatternNegated", QStringLiteral("clean"),
+                 Keyword(POST_RANGE, QStringLiteral("(ab"), true, false, 1, 1), {false, UNSET, UNSET}},
+        ModeCase{"BrokenPatternWhole", QStringLiteral("(ab"),
+                 Keyword(POST_RANGE, QStringLiteral("(ab"), true, false, 0), {false, UNSET, UNSET}},
+        ModeCase{"BrokenPatternWholeNegated", QStringLiteral("clean"),
+                 Keyword(POST_RANGE, QStringLiteral("(ab"), true, true, 0, 1), {false, UNSET, UNSET}}),
     [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
 struct NumberCase {

@@ -1,12 +1,17 @@
 #include "CoreTestSupport.h"
 
+#include "../support/RecordingLog.h"
+
 #include <core/CoreEvents.h>
+#include <core/CoreGlobals.h>
+#include <core/ILog.h>
 #include <core/KVNCoreConfig.h>
 
 #include <helper/PlatformHooks.h>
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -137,6 +142,69 @@ TEST_F(CoreListenersTest, APatternsErrorBoxWaitsUntilThePlanIsFree)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].first.startsWith(QStringLiteral("正则表达式错误：(a+)+c\r\n"))) << boxes[0].first.toStdString();
     EXPECT_TRUE(boxes[0].second) << "the box came while the plan was locked";
+}
+
+TEST_F(CoreListenersTest, APatternThatDoesNotCompileSwitchesItsRuleOffWhateverItsNegation)
+{
+    MessageRecorder messages;
+    // Negated, a keyword that finds nothing would hold for every item: the
+    // trusted rule would protect all of them, the illegal one flag all.
+    m_config.m_trustedRules->push_back(MakeRule(
+        QStringLiteral("非吧主"), {Keyword(CKeywordParam::AUTHOR, QStringLiteral("(吧主"), true, false, 1, 1)}));
+    AddIllegal(QStringLiteral("不含链接"), {Keyword(CKeywordParam::ALL_CONTENT, QStringLiteral("[http"), true, false, 1, 1)});
+    AddIllegal(QStringLiteral("广告词"), {Keyword(CKeywordParam::ALL_CONTENT, QStringLiteral("广告("), true)});
+    AddIllegal(QStringLiteral("整帖"), {Keyword(CKeywordParam::ALL_CONTENT, QStringLiteral("*"), true, false, 0, 1)});
+    AddIllegal(QStringLiteral("广告"), {Keyword(CKeywordParam::ALL_CONTENT, QStringLiteral("广告"))});
+    EXPECT_EQ(messages.Texts().size(), 4);
+
+    EXPECT_EQ(Check(g_checkPostIllegalEvent, Post(QStringLiteral("2"), QStringLiteral("正常回复"))).result, 0);
+    EXPECT_EQ(Check(g_checkLzlIllegalEvent, Lzl(QStringLiteral("2"), QStringLiteral("广告("))).message,
+              QStringLiteral("<font color=red> 触发违规规则 </font>广告"));
+    EXPECT_EQ(Check(g_checkThreadIllegalEvent, Thread(QStringLiteral("7"), QStringLiteral("标题"))).result, 0);
+    const auto& rules = *m_config.m_illegalRules;
+    for (size_t i = 0; i + 1 < rules.size(); ++i)
+        EXPECT_EQ(rules[i].m_trigCount, 0) << rules[i].m_name.toStdString();
+    EXPECT_EQ(rules.back().m_trigCount, 1);
+    EXPECT_EQ(messages.Texts().size(), 4) << "judging raises no box of its own";
+}
+
+TEST_F(CoreListenersTest, TheLogNamesEachSwitchedOffRuleOnceAScan)
+{
+    MessageRecorder messages;
+    RecordingLog log;
+    SetCoreLog(&log);
+    m_config.m_trustedRules->push_back(
+        MakeRule(QStringLiteral("吧务"), {Keyword(CKeywordParam::AUTHOR, QStringLiteral("吧主|(小吧"), true)}));
+    AddIllegal(QStringLiteral("<长文>"), {Level(CLevelParam::LESS_EQUAL, 3),
+                                         Keyword(CKeywordParam::POST_CONTENT, QStringLiteral("[一-龥]{3,2}"), true)});
+    AddIllegal(QStringLiteral("广告"), {Keyword(CKeywordParam::ALL_CONTENT, QStringLiteral("广告"))});
+    const auto pass = [] {
+        int result = 1;
+        g_scanOnceStartEvent(result);
+        EXPECT_EQ(result, 1);
+    };
+    int result = 1;
+    g_scanThreadStartEvent(result);
+    pass();
+    pass();
+    const QStringList expected = {
+        QStringLiteral("<font color=red>信任规则已停用（正则表达式错误）：</font>吧务：吧主|(小吧（missing&nbsp;closing"
+                       "&nbsp;parenthesis）"),
+        QStringLiteral("<font color=red>违规规则已停用（正则表达式错误）：</font>&lt;长文&gt;：[一-龥]{3,2}（numbers"
+                       "&nbsp;out&nbsp;of&nbsp;order&nbsp;in&nbsp;{}&nbsp;quantifier）"),
+    };
+    EXPECT_EQ(log.Lines(), expected);
+
+    // A rule put in while the scan runs is named at the next pass; a new
+    // scan names them all again.
+    AddIllegal(QStringLiteral("新规则"), {Keyword(CKeywordParam::ALL_CONTENT, QStringLiteral("?"), true)});
+    pass();
+    ASSERT_EQ(log.Lines().size(), 3);
+    EXPECT_TRUE(log.Lines()[2].contains(QStringLiteral("新规则：?"))) << log.Lines()[2].toStdString();
+    g_scanThreadStartEvent(result);
+    pass();
+    EXPECT_EQ(log.Lines().size(), 6);
+    SetCoreLog(nullptr);
 }
 
 TEST_F(CoreListenersTest, TrustedThreadsAreNotScannedByExactId)

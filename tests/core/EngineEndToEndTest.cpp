@@ -388,8 +388,10 @@ TEST_F(EngineEndToEndTest, FaultsAreReportedAndNothingIsLost)
     EXPECT_EQ(Details("mod.delete").size(), forum.Items().size());
 }
 
-TEST_F(EngineEndToEndTest, StopDuringASlowPassEndsAfterTheRequestsInFlight)
+TEST_F(EngineEndToEndTest, StopDuringASlowPassAbortsTheRequestsInFlightAndStartsNoMore)
 {
+    // Only the scan talks to the service here.
+    Listening veto(g_preOperateEvent, [](const Operation&, int& result) { result = 0; });
     forumsim::FaultSettings faults;
     faults.latencyMs = 100;
     world.sim.SetFaults(faults);
@@ -398,11 +400,11 @@ TEST_F(EngineEndToEndTest, StopDuringASlowPassEndsAfterTheRequestsInFlight)
     scan->StopScan();
     ASSERT_TRUE(WaitUntil([&] { return !scan->IsScanning(); }, 20s));
 
-    const size_t reads = world.Requests("web.post").size() + world.Requests("web.comments").size();
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(world.Requests("web.post").size() + world.Requests("web.comments").size(), reads);
+    ExpectNoRequestAfterNow(world, "web.");
     // Far from the whole list: the workers stopped between threads.
     EXPECT_LT(world.Requests("web.post").size(), 40u);
+    // A read the stop cut off is no failure of the service.
+    EXPECT_THAT(world.log.LinesWith(QStringLiteral("获取")), IsEmpty());
     EXPECT_EQ(world.log.Lines().last(), QStringLiteral("<font color=green>扫描结束</font>"));
     ASSERT_TRUE(drain.Drain(CKVNOperate::GetInstance()));
 }

@@ -5,6 +5,7 @@
 // way to wait until the operation engine has done everything queued so far.
 
 #include "../support/QtPrinters.h"
+#include "../support/RecordingLog.h"
 
 #include "../support/ScopedWorkingFolder.h"
 
@@ -59,31 +60,6 @@ inline std::string S(const QString& text)
 {
     return text.toStdString();
 }
-
-// The log view as the engines see it: every line, in order.
-class RecordingLog : public ILog {
-public:
-    void Log(const QString& html) override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_lines << html;
-    }
-    QStringList Lines() const
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_lines;
-    }
-    QStringList LinesWith(const QString& fragment) const { return Lines().filter(fragment); }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_lines.clear();
-    }
-
-private:
-    mutable std::mutex m_lock;
-    QStringList m_lines;
-};
 
 // A listener that is removed when the test leaves its scope.
 class Listening {
@@ -188,7 +164,9 @@ public:
         if (!CServiceSettings::GetInstance().LoadFromString(service.data(), service.size()))
             throw std::runtime_error("the simulator's service settings do not load");
         cookie = Q(sim.Account(forumsim::Role::Chief).Cookie());
-        forum = std::make_unique<CTiebaOperate>(cookie, banDuration, banReason);
+        // Bound to the plan's ban options, as the application binds its forum context.
+        *config.m_banReason = QStringLiteral("广告");
+        forum = std::make_unique<CTiebaOperate>(cookie, config.m_banDuration.m_value, config.m_banReason.m_value);
         if (forum->SetTieba(Q(sim.Forum().name)) != CTiebaOperate::FORUM_SET)
             throw std::runtime_error("the simulated forum cannot be set");
 
@@ -254,8 +232,6 @@ public:
     CUserCache cache;
     RecordingLog log;
     QString cookie;
-    int banDuration = 1;
-    QString banReason = QStringLiteral("广告");
     std::unique_ptr<CTiebaOperate> forum;
 };
 
@@ -294,6 +270,46 @@ inline std::unique_ptr<LzlInfo> LzlItem(const forumsim::SubPostRecord& record, u
     lzl->authorNameShow = Q(record.authorNameShow);
     lzl->authorId = QString::number(record.authorId);
     return lzl;
+}
+
+// Requests to these endpoints get no answer: the simulator holds each for
+// `hold`, while the client gives up after `limit`. An hour each: only a stop
+// ends the wait.
+inline void HoldAnswers(EngineWorld& world, std::vector<std::string> endpoints,
+                        std::chrono::milliseconds limit = 200ms, std::chrono::milliseconds hold = 400ms)
+{
+    SetHTTPTimeLimit(static_cast<int>(limit.count()));
+    forumsim::FaultSettings faults;
+    faults.noAnswerShare = 1;
+    faults.holdMs = static_cast<int>(hold.count());
+    faults.endpoints = std::move(endpoints);
+    world.sim.SetFaults(faults);
+}
+inline void HoldAnswersUntilStopped(EngineWorld& world, std::vector<std::string> endpoints)
+{
+    HoldAnswers(world, std::move(endpoints), std::chrono::hours(1), std::chrono::hours(1));
+}
+
+// A request to the endpoint is being held.
+inline bool Held(const EngineWorld& world, const std::string& endpoint)
+{
+    for (const forumsim::JournalEntry& entry : world.Requests(endpoint))
+        if (entry.status == 0)
+            return true;
+    return false;
+}
+
+// The simulator numbers requests as they arrive: a request made now is
+// later than every request started before. Clears the faults first.
+inline void ExpectNoRequestAfterNow(EngineWorld& world, const std::string& prefix)
+{
+    world.sim.SetFaults({});
+    HTTPGet(Q(world.sim.BaseUrl()) + QStringLiteral("/"));
+    const std::vector<forumsim::JournalEntry> probe = world.Requests("web.home");
+    ASSERT_EQ(probe.size(), 1u);
+    for (const forumsim::JournalEntry& entry : world.sim.Journal())
+        EXPECT_FALSE(entry.seq > probe.front().seq && entry.endpoint.rfind(prefix, 0) == 0)
+            << entry.endpoint << " " << entry.path << " came later";
 }
 
 // Runs a scan until `passes` passes have ended, then stops it and waits for

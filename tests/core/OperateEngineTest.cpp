@@ -320,6 +320,16 @@ TEST_F(OperateEngineTest, ABanNamesAPostOrGoesThroughTheClient)
               std::string::npos);
     EXPECT_EQ(world.Requests("web.post").size(), 1u);
 
+    // Sub-posts that do not come take nothing from the post id.
+    const uint64_t slow = world.Thread("刷单返利", "正文", "丁");
+    world.sim.ResetJournal();
+    HoldAnswers(world, {"web.comments"});
+    Run(Op(ThreadItem(world, slow), QStringLiteral("刷单返利")));
+    world.sim.SetFaults({});
+    ASSERT_EQ(world.Requests("mod.ban").size(), 1u);
+    EXPECT_NE(world.Requests("mod.ban").front().body.find("pid%5B%5D=" + std::to_string(world.Opening(slow).pid)),
+              std::string::npos);
+
     // Without a readable page there is no post id: reported, then the client bans.
     auto item = ThreadItem(world, gone);
     ASSERT_EQ(world.forum->DeleteThread(QString::number(gone)), QStringLiteral("0"));
@@ -482,3 +492,66 @@ TEST(OperateEngineIdle, ShutdownOfAnIdleEngineIsPrompt)
 }
 
 }  // namespace
+
+TEST_F(OperateEngineTest, AStopCutsTheOperationUnderWayShortAndDropsTheRest)
+{
+    *world.config.m_banID = 1;
+    *world.config.m_defriend = 1;
+    *world.config.m_defriendTrigCount = 1;
+    const uint64_t tid = world.Thread("闲聊", "正文");
+    world.Post(tid, "出售账号", "号贩子");
+    world.Post(tid, "出售账号", "号贩子");
+    // The ban, the first of the three steps, never gets an answer.
+    HoldAnswersUntilStopped(world, {"mod.ban"});
+    for (int i = 1; i <= 2; ++i)
+        engine->AddOperation(Op(PostItem(world.sim.Posts(tid)[i]), QStringLiteral("闲聊")));
+    ASSERT_TRUE(WaitUntil([&] { return Held(world, "mod.ban"); }));
+
+    engine->StopOperations();
+    // Without the stop reaching the request, this waits for its hour.
+    ASSERT_TRUE(engine->WaitUntilIdle(PATIENCE));
+    EXPECT_EQ(ModerationRequests(), 1u);
+    // The ban cut off is told like any that got no answer, with its retry link.
+    ASSERT_EQ(world.log.Lines().size(), 1);
+    EXPECT_TRUE(world.log.Lines().front().startsWith(QStringLiteral("<font color=red>封禁 </font>号贩子")));
+    EXPECT_TRUE(world.log.Lines().front().contains(QStringLiteral("错误代码：-65536(超时)")));
+    EXPECT_TRUE(world.log.Lines().front().contains(QStringLiteral("\">重试</a>")));
+
+    // Resumed, the engine carries out what it is handed as before.
+    world.sim.SetFaults({});
+    engine->ResumeOperations();
+    Run(Op(PostItem(world.sim.Posts(tid)[2]), QStringLiteral("闲聊")));
+    EXPECT_EQ(world.Requests("mod.ban").size(), 2u);
+    EXPECT_EQ(world.Requests("mod.blacklist").size(), 1u);
+    EXPECT_EQ(world.Requests("mod.deletePost").size(), 1u);
+}
+
+TEST_F(OperateEngineTest, TheBanCarriesThePlansTermsWhole)
+{
+    *world.config.m_banID = 1;
+    *world.config.m_delete = 0;
+    const uint64_t tid = world.Thread("闲聊", "正文");
+    const struct {
+        int days;
+        const char* reason;
+    } cases[] = {
+        {3, "发布广告 & 刷屏"},
+        {10, "a=b&day=1&reason=x"},
+        {1, "100% 广告+灌水 #1"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.reason);
+        const std::string author = world.User(std::string("刷屏") + std::to_string(row.days));
+        world.Post(tid, "灌水", author);
+        world.config.OnChange();
+        *world.config.m_banDuration = row.days;
+        *world.config.m_banReason = QString::fromUtf8(row.reason);
+        world.config.PostChange();
+        Run(Op(PostItem(world.sim.Posts(tid).back()), QStringLiteral("闲聊")));
+        const std::vector<forumsim::BanRecord> bans = world.sim.Forum().bans;
+        ASSERT_FALSE(bans.empty());
+        EXPECT_EQ(bans.back().userName, author);
+        EXPECT_EQ(bans.back().reason, row.reason);
+        EXPECT_EQ(bans.back().days, row.days);
+    }
+}

@@ -15,6 +15,7 @@
 
 #include <QRegularExpression>
 
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -183,7 +184,11 @@ public:
     // quantified: what the prefilter reads a required text from.
     QString Pattern()
     {
-        static const char16_t* const others[] = {u".", u"[广告a]", u"(微|信)", u"\\s", u"^", u"$", u"\\d", u"|"};
+        // With the rules' own escapes, and pieces that leave a pattern that
+        // does not compile (its rule is switched off).
+        static const char16_t* const others[] = {u".",     u"[广告a]", u"(微|信)", u"\\s", u"^",
+                                                 u"$",     u"\\d",    u"|",       u"\\u5e7f", u"[\\u4e00-\\u9fa5]",
+                                                 u"\\x4B", u"[^]",    u"(",       u"\\uD83D"};
         static const char16_t* const quantifiers[] = {u"", u"", u"", u"?", u"*", u"+", u"{2}", u"{0,2}", u"+?"};
         QString pattern;
         for (int i = 1 + Below(4); i > 0; --i) {
@@ -192,7 +197,7 @@ public:
                 const bool raw = piece.front().isSurrogate() || piece.front() == QChar(QChar::ReplacementCharacter);
                 pattern += raw ? piece : QRegularExpression::escape(piece);
             } else {
-                pattern += QString::fromUtf16(others[Below(8)]);
+                pattern += QString::fromUtf16(others[Below(int(std::size(others)))]);
             }
             pattern += QString::fromUtf16(quantifiers[Below(9)]);
         }
@@ -321,6 +326,22 @@ public:
         }
     }
 
+    // Edits the conditions of one illegal rule where they stand, as the
+    // settings window's pages do while it applies them inside the change
+    // hooks.
+    void EditInPlace(CKVNCoreConfig& config)
+    {
+        std::vector<CIllegalRule>& rules = *config.m_illegalRules;
+        if (rules.empty())
+            return;
+        for (const auto& condition : rules[size_t(Below(int(rules.size())))].m_conditions) {
+            if (auto* keyword = dynamic_cast<CKeywordParam*>(condition.get()))
+                EditKeyword(*keyword);
+            else if (auto* level = dynamic_cast<CLevelParam*>(condition.get()))
+                level->m_level = 1 + Below(6);
+        }
+    }
+
     Verdict StartingVerdict()
     {
         // Random starting positions show whether a rule passed over would
@@ -384,6 +405,11 @@ protected:
         for (int step = 0; step < items; ++step) {
             if (world.Chance(0.15))
                 world.Change(m_config);
+            if (world.Chance(0.1)) {
+                m_config.OnChange();
+                world.EditInPlace(m_config);
+                m_config.PostChange();
+            }
             const Verdict start = world.StartingVerdict();
             switch (world.Below(3)) {
             case 0:
@@ -457,6 +483,25 @@ TEST_F(PrefilterDifferentialTest, PatternsSeeLoneHalvesOfPairsAsReplacementChara
             EXPECT_EQ(verdict.result, 1) << "round " << round;
         }
     }
+}
+
+// The settings window's "确定" edits conditions where they stand, inside the
+// change hooks: the next item is judged by the new keyword.
+TEST_F(PrefilterDifferentialTest, KeywordEditedInPlaceInsideTheHooksIsSeen)
+{
+    m_config.m_illegalRules->push_back(
+        MakeRule<CIllegalRule>(QStringLiteral("甲"), {Keyword(CKeywordParam::ALL_CONTENT, QStringLiteral("广告"))}));
+    const PostInfo advert = Post(QStringLiteral("2"), QStringLiteral("广告"));
+    const PostInfo wechat = Post(QStringLiteral("2"), QStringLiteral("加微信"));
+    EXPECT_EQ(ByListeners(g_checkPostIllegalEvent, wechat, {}).result, 0);
+    EXPECT_EQ(ByListeners(g_checkPostIllegalEvent, advert, {}).result, 1);
+
+    m_config.OnChange();
+    auto& keyword = static_cast<CKeywordParam&>(*(*m_config.m_illegalRules)[0].m_conditions[0]);
+    keyword.m_keyword.Set(QStringLiteral("微信"), false, false);
+    m_config.PostChange();
+    EXPECT_EQ(ByListeners(g_checkPostIllegalEvent, wechat, {}).result, 1);
+    EXPECT_EQ(ByListeners(g_checkPostIllegalEvent, advert, {}).result, 0);
 }
 
 TEST_F(PrefilterDifferentialTest, ConfigurationsTakeTurns)

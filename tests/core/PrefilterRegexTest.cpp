@@ -4,6 +4,8 @@
 #include "KeywordPrefilterAutomaton.h"
 #include "KeywordPrefilterRegex.h"
 
+#include <helper/RegexText.h>
+
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -39,6 +41,27 @@ TEST(PrefilterRegexTest, TakesOnlyTextEveryMatchHolds)
     for (const auto& c : cases) {
         const QString pattern = QString::fromUtf16(c.pattern);
         EXPECT_EQ(RequiredLiteral(pattern, false), c.literal) << pattern.toStdString();
+    }
+}
+
+TEST(PrefilterRegexTest, ReadsTheRulesPatternsAsTheyAreCompiled)
+{
+    // The rules' ECMAScript, rewritten for PCRE2: what the reader sees.
+    const struct {
+        const char16_t* pattern;
+        std::optional<QString> literal;
+    } cases[] = {
+        {u"[\\u4e00-\\u9fa5]{2}\\u52a0\\u5fae\\u4fe1", QStringLiteral("加微信")},
+        {u"^\\u52a0V.x$", QStringLiteral("加v")},
+        {u"\\t\\u3000\\ufeff\\x41\\p\\s", QStringLiteral("\t\u3000\ufeffap")},
+        {u"[^]QQ", QStringLiteral("qq")},
+        {u"\\uD83D\\uDE00\\u7fa4", QStringLiteral("群")},
+        {u"(a)\\1微信", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const RegexText keyword(QString::fromUtf16(c.pattern), true, false);
+        ASSERT_TRUE(keyword.IsValid()) << keyword.ErrorString().toStdString();
+        EXPECT_EQ(RequiredLiteral(keyword.regexp->pattern(), false), c.literal) << keyword.text.toStdString();
     }
 }
 

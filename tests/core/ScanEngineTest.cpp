@@ -6,6 +6,7 @@
 
 #include <forumlink/TiebaClawerProxy.h>
 
+
 #include <gmock/gmock.h>
 
 #include <cstdint>
@@ -57,15 +58,7 @@ protected:
                 pages.push_back(entry.query.substr(0, entry.query.find('&')));
         return pages;
     }
-    void HoldAnswers(std::vector<std::string> endpoints)
-    {
-        SetHTTPTimeLimit(200);
-        forumsim::FaultSettings faults;
-        faults.noAnswerShare = 1;
-        faults.holdMs = 400;
-        faults.endpoints = std::move(endpoints);
-        world.sim.SetFaults(faults);
-    }
+    void HoldAnswers(std::vector<std::string> endpoints) { engine_test::HoldAnswers(world, std::move(endpoints)); }
 
     EngineWorld world;
     // Set: every operation the scan hands over is vetoed, so the forum stays as it is.
@@ -421,3 +414,77 @@ TEST_F(ScanEngineTest, ReadsEachPageAndItsSubPostsOnce)
 }
 
 }  // namespace
+
+TEST_F(ScanEngineTest, AStopEndsTheScanWhateverTheServiceKeepsItWaitingFor)
+{
+    vetoOperations = true;
+    const uint64_t tid = ThreadWithFloors(3, "慢贴");
+    world.SubPost(tid, world.sim.Posts(tid)[1].pid, "楼中楼");
+    for (const std::string endpoint : {"web.forum", "web.post", "web.comments"}) {
+        SCOPED_TRACE(endpoint);
+        world.cache.m_reply.Clear();
+        world.sim.ResetJournal();
+        world.log.Clear();
+        HoldAnswersUntilStopped(world, {endpoint});
+        scan->StartScan(QStringLiteral("1"));
+        ASSERT_TRUE(WaitUntil([&] { return Held(world, endpoint); }));
+        scan->StopScan();
+        // Without the stop reaching the request, this waits for its hour.
+        ASSERT_TRUE(WaitUntil([&] { return !scan->IsScanning(); }));
+
+        ExpectNoRequestAfterNow(world, "");
+        // The stop cut the request off; the service did not fail, and the
+        // thread is read again by the next scan.
+        EXPECT_THAT(world.log.LinesWith(QStringLiteral("获取")), IsEmpty());
+        EXPECT_EQ(world.log.Lines().last(), QStringLiteral("<font color=green>扫描结束</font>"));
+        EXPECT_FALSE(world.cache.m_reply.Contains(static_cast<int64_t>(tid)));
+    }
+}
+
+TEST_F(ScanEngineTest, ReadsThatFailUnseenAreReportedAndReadAgain)
+{
+    scan->SetListRetryDelay(10ms);
+    const uint64_t tid = ThreadWithFloors(40, "长贴");
+    world.SubPost(tid, world.sim.Posts(tid)[1].pid, "一楼中楼");
+    world.SubPost(tid, world.sim.Posts(tid)[35].pid, "二页楼中楼");
+    const QString link = QStringLiteral("<a href=\"") + Q(world.sim.BaseUrl()) + QStringLiteral("/p/")
+                         + QString::number(tid) + QStringLiteral("\">长贴");
+    std::atomic<int> subPostsJudged{0};
+    Listening lzls(g_checkLzlIllegalEvent, [&](const LzlInfo&, int&, QString&, int&, int&, int&) { ++subPostsJudged; });
+
+    // A thread list whose every record is broken is no quiet forum.
+    forumsim::FaultSettings broken;
+    broken.malformedShare = 1;
+    broken.endpoints = {"web.forum"};
+    world.sim.SetFaults(broken);
+    std::atomic<int> passStarts{0};
+    Listening starts(g_scanOnceStartEvent, [&](int&) {
+        if (++passStarts == 2)
+            world.sim.SetFaults({});
+    });
+    RunPasses(*scan, 1);
+    EXPECT_EQ(world.log.LinesWith(QStringLiteral("<font color=red>获取主题列表失败，重新开始本轮</font>")).size(), 1);
+    EXPECT_EQ(world.log.LinesWith(QStringLiteral("没有发现新帖子")).size(), 0);
+    EXPECT_TRUE(QFile::exists(QStringLiteral("forum.txt")));
+
+    // The sub-posts of both pages time out: the posts are judged, one line
+    // tells of the thread, and it is read again in the next pass.
+    world.cache.m_reply.Clear();
+    world.log.Clear();
+    subPostsJudged = 0;
+    std::atomic<int> postsJudged{0};
+    Listening posts(g_checkPostIllegalEvent, [&](const PostInfo&, int&, QString&, int&, int&, int&) { ++postsJudged; });
+    HoldAnswers({"web.comments"});
+    RunPasses(*scan, 1);
+    EXPECT_THAT(world.log.LinesWith(QStringLiteral("获取")),
+                ElementsAre(link + QStringLiteral("</a> <font color=red>获取贴子列表失败(超时)，暂时跳过</font>")));
+    EXPECT_EQ(postsJudged, 40);
+    EXPECT_EQ(subPostsJudged, 0);
+    EXPECT_FALSE(world.cache.m_reply.Contains(static_cast<int64_t>(tid)));
+    world.sim.SetFaults({});
+    world.log.Clear();
+    RunPasses(*scan, 1);
+    EXPECT_THAT(world.log.LinesWith(QStringLiteral("获取")), IsEmpty());
+    EXPECT_EQ(subPostsJudged, 2);
+    EXPECT_TRUE(world.cache.m_reply.Contains(static_cast<int64_t>(tid)));
+}

@@ -4,6 +4,7 @@ korvane_add_test(core_engine_tests
     ${CMAKE_CURRENT_LIST_DIR}/CoreLogTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OperateQueueTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OperateEngineTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OperateConfirmTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScanEngineTest.cpp
   LIBS KorvaneCore ForumSim)
 
@@ -18,3 +19,9 @@ korvane_add_test(core_engine_e2e_tests
 add_executable(engine-scan-bench ${CMAKE_CURRENT_LIST_DIR}/EngineScanBench.cpp)
 target_link_libraries(engine-scan-bench PRIVATE KorvaneCore ForumSim GTest::gtest)
 korvane_target(engine-scan-bench)
+
+# Plans applied while both engines run; also run under ThreadSanitizer.
+korvane_add_test(core_plan_race_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PlanApplyRaceTest.cpp
+  LIBS KorvaneCore ForumSim
+  LABELS e2e)

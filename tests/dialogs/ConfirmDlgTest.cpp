@@ -23,6 +23,8 @@
 #include <memory>
 #include <thread>
 
+#include <unistd.h>
+
 using namespace dialogs_test;
 using namespace gui_test;
 using namespace std::chrono_literals;
@@ -162,14 +164,11 @@ void WhenConfirmShown(std::function<void(CConfirmDlg&)> act)
     auto* timer = new QTimer;
     auto polls = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, polls, act = std::move(act)] {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<CConfirmDlg*>(window);
-            if (dialog && dialog->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                act(*dialog);
-                return;
-            }
+        if (CConfirmDlg* dialog = ShownConfirmDlg()) {
+            timer->stop();
+            timer->deleteLater();
+            act(*dialog);
+            return;
         }
         if (++*polls > 2000) {
             ADD_FAILURE() << "no confirm dialog shown";
@@ -185,18 +184,18 @@ class Asker {
 public:
     Asker(const Operation& operation, CConfirmPacing& pacing)
         : m_thread([this, &operation, &pacing] {
-              m_confirmed = CConfirmDlg::Confirm(operation, pacing);
+              m_result = CConfirmDlg::Confirm(operation, pacing);
               m_answered = true;
           })
     {
     }
     ~Asker() { m_thread.join(); }
     bool Answered() const { return m_answered; }
-    bool Confirmed() const { return m_confirmed; }
+    int Result() const { return m_result; }
 
 private:
     std::atomic<bool> m_answered{false};
-    std::atomic<bool> m_confirmed{false};
+    std::atomic<int> m_result{-1};
     std::thread m_thread;
 };
 
@@ -205,13 +204,24 @@ TEST(ConfirmDlgTest, TheAnswerReachesTheThreadThatAsked)
     const struct {
         const char* what;
         std::function<void(CConfirmDlg&)> answer;
-        bool confirmed;
+        int confirmed;
     } cases[] = {
-        {"是", [](CConfirmDlg& d) { d.m_okButton->click(); }, true},
-        {"Enter", [](CConfirmDlg& d) { PressKey(&d, Qt::Key_Return); }, true},
-        {"否", [](CConfirmDlg& d) { d.m_cancelButton->click(); }, false},
-        {"Escape", [](CConfirmDlg& d) { PressKey(&d, Qt::Key_Escape); }, false},
-        {"close box", [](CConfirmDlg& d) { d.close(); }, false},
+        {"是", [](CConfirmDlg& d) { d.m_okButton->click(); }, CONFIRM_ACCEPTED},
+        {"Enter", [](CConfirmDlg& d) { PressKey(&d, Qt::Key_Return); }, CONFIRM_ACCEPTED},
+        {"否", [](CConfirmDlg& d) { d.m_cancelButton->click(); }, CONFIRM_DECLINED},
+        {"Escape", [](CConfirmDlg& d) { PressKey(&d, Qt::Key_Escape); }, CONFIRM_DECLINED},
+        {"close box", [](CConfirmDlg& d) { d.close(); }, CONFIRM_DECLINED},
+        // Back from the page of the item, Enter answers as the default says
+        // and does not open the page again.
+        {"Enter after 浏览器",
+         [](CConfirmDlg& d) {
+             UrlRecorder opened;
+             QTest::mouseClick(d.m_explorerButton, Qt::LeftButton);
+             QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &d;
+             PressKey(focus, Qt::Key_Return);
+             EXPECT_EQ(opened.urls.size(), 1u);
+         },
+         CONFIRM_ACCEPTED},
     };
     ManualClock clock;
     CConfirmPacing pacing(clock.Clock(), 0ms);
@@ -227,13 +237,13 @@ TEST(ConfirmDlgTest, TheAnswerReachesTheThreadThatAsked)
                 ASSERT_TRUE(WaitUntil([&] { return dialog.m_okButton->isEnabled(); }));
                 c.answer(dialog);
             });
-            bool confirmed = !c.confirmed;
+            int confirmed = -1;
             if (fromGuiThread) {
                 confirmed = CConfirmDlg::Confirm(operation, pacing);
             } else {
                 Asker asker(operation, pacing);
                 ASSERT_TRUE(WaitUntil([&] { return asker.Answered(); }));
-                confirmed = asker.Confirmed();
+                confirmed = asker.Result();
             }
             // From the engine's thread the other windows stay usable.
             EXPECT_EQ(modal, fromGuiThread);
@@ -243,30 +253,38 @@ TEST(ConfirmDlgTest, TheAnswerReachesTheThreadThatAsked)
     }
 }
 
-TEST(ConfirmDlgTest, OnceTheMainWindowClosesEveryQuestionIsAnsweredNo)
+TEST(ConfirmDlgTest, OnceTheMainWindowClosesEveryQuestionEndsUnanswered)
 {
     ManualClock clock;
     CConfirmPacing pacing(clock.Clock(), 0ms);
     Operation operation(1, 0, 2, QStringLiteral("标题"), MakePost(QStringLiteral("广告内容")));
-    {
+    for (const bool fromGuiThread : {false, true}) {
+        SCOPED_TRACE(fromGuiThread ? "on the GUI thread" : "from a worker");
         bool shown = false;
         WhenConfirmShown([&](CConfirmDlg&) {
             shown = true;
             CConfirmDlg::EndConfirmations();
         });
-        Asker asker(operation, pacing);
-        ASSERT_TRUE(WaitUntil([&] { return asker.Answered(); }));
+        if (fromGuiThread) {
+            EXPECT_EQ(CConfirmDlg::Confirm(operation, pacing), CONFIRM_UNANSWERED);
+        } else {
+            Asker asker(operation, pacing);
+            ASSERT_TRUE(WaitUntil([&] { return asker.Answered(); }));
+            EXPECT_EQ(asker.Result(), CONFIRM_UNANSWERED);
+        }
         EXPECT_TRUE(shown);
-        EXPECT_FALSE(asker.Confirmed());
+        EXPECT_TRUE(WaitUntil([] { return ShownConfirmDlg() == nullptr; }));
+        CConfirmDlg::BeginConfirmations();
     }
     {
+        CConfirmDlg::EndConfirmations();
         // Later questions get no window at all.
         Asker asker(operation, pacing);
         ASSERT_TRUE(WaitUntil([&] { return asker.Answered(); }));
-        EXPECT_FALSE(asker.Confirmed());
-        EXPECT_FALSE(CConfirmDlg::Confirm(operation, pacing));
-        for (QWidget* window : QApplication::topLevelWidgets())
-            EXPECT_FALSE(qobject_cast<CConfirmDlg*>(window) && window->isVisible());
+        EXPECT_EQ(asker.Result(), CONFIRM_UNANSWERED);
+        EXPECT_EQ(CConfirmDlg::Confirm(operation, pacing), CONFIRM_UNANSWERED);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ShownConfirmDlg(), nullptr);
     }
     CConfirmDlg::BeginConfirmations();
     WhenConfirmShown([](CConfirmDlg& dialog) {
@@ -275,7 +293,7 @@ TEST(ConfirmDlgTest, OnceTheMainWindowClosesEveryQuestionIsAnsweredNo)
     });
     Asker asker(operation, pacing);
     ASSERT_TRUE(WaitUntil([&] { return asker.Answered(); }));
-    EXPECT_TRUE(asker.Confirmed());
+    EXPECT_EQ(asker.Result(), CONFIRM_ACCEPTED);
 }
 
 TEST(ConfirmDlgTest, BrowserButtonOpensThePageOfTheItem)
@@ -350,4 +368,29 @@ TEST_F(ConfirmDlgPictureTest, PicturesOfTheItemOpenBesideTheDialogUntilItIsAnswe
     CConfirmDlg dialog(&plain, pacing);
     dialog.show();
     EXPECT_EQ(dialog.m_imageViewDlg, nullptr);
+}
+
+// Run in a child process of its own: the application goes in the middle.
+TEST(ConfirmDlgDeathTest, AQuestionStillOpenWhenTheApplicationGoesEndsUnanswered)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // A hang is the fault; end it as a failure.
+            alarm(30);
+            CConfirmPacing pacing({}, 0ms);
+            Operation operation(1, 0, 2, QStringLiteral("标题"), MakePost(QStringLiteral("广告内容")));
+            std::atomic<int> result{-1};
+            std::thread asker([&] { result = CConfirmDlg::Confirm(operation, pacing); });
+            if (!WaitUntil([] { return ShownConfirmDlg() != nullptr; }))
+                _exit(2);
+            // The program's own end: main's application object is destroyed
+            // with the dialog still open and the engine's thread waiting.
+            qApp->~QApplication();
+            asker.join();
+            // Later questions have no application to ask in.
+            const int later = CConfirmDlg::Confirm(operation, pacing);
+            _exit(result == CONFIRM_UNANSWERED && later == CONFIRM_UNANSWERED ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -7,9 +7,12 @@
 
 #include "../support/SimulatedForumTest.h"
 
+#include <dialogs/ConfirmDlg.h>
+
 #include <core/CoreGlobals.h>
 #include <core/UserCache.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
@@ -29,6 +32,17 @@ inline bool WaitUntil(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// The confirm dialog on screen, if any.
+inline CConfirmDlg* ShownConfirmDlg()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<CConfirmDlg*>(window);
+        if (dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
 }
 
 // The sounds asked for while it lives.

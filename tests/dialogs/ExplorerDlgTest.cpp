@@ -3,11 +3,14 @@
 
 #include "DialogsTestSupport.h"
 
+#include "../support/RecordingLog.h"
+
 #include <dialogs/ExplorerDlg.h>
 #include <dialogs/ExplorerPages.h>
 #include <dialogs/ImageViewDlg.h>
 
 #include <core/ImageCache.h>
+#include <core/KVNOperate.h>
 
 #include <QHeaderView>
 #include <QLabel>
@@ -331,6 +334,7 @@ TEST_F(ExplorerDlgTest, DeletingByHandRemovesTheItemAndTheScanSkipsADeletedThrea
     explorer->m_deleteButton->click();
     ASSERT_TRUE(WaitIdle());
     ASSERT_EQ(messages.requests.size(), 1u);
+    EXPECT_EQ(messages.requests[0].icon, MessageIcon::Error);
     EXPECT_EQ(messages.requests[0].text,
               QStringLiteral("删除失败，错误代码4(") + GetTiebaErrorText(QStringLiteral("4")) + QStringLiteral(")"));
     EXPECT_TRUE(sounds.sounds.empty());
@@ -403,6 +407,7 @@ TEST_F(ExplorerDlgTest, BanningByHandNamesThePostUnlessTheClientInterfaceIsChose
     explorer->m_banButton->click();
     ASSERT_TRUE(WaitIdle());
     ASSERT_EQ(messages.requests.size(), 1u);
+    EXPECT_EQ(messages.requests[0].icon, MessageIcon::Error);
     EXPECT_EQ(messages.requests[0].text, QStringLiteral("封禁失败，错误代码1211068(") +
                                              GetTiebaErrorText(QStringLiteral("1211068")) + QStringLiteral(")"));
 }
@@ -456,4 +461,109 @@ TEST_F(ExplorerDlgTest, OneExplorerAtATimeAndClosingWaitsOnlyForTheRequestUnderW
     sim->SetFaults(faults);
     Open();
     EXPECT_EQ(explorer->m_exploreThreadPage->m_list->rowCount(), 50);
+}
+
+TEST_F(ExplorerDlgTest, EnterInAnyPageActsOnNoItem)
+{
+    Open();
+    OpenThreadWithSubPosts();
+    MessageRecorder messages;
+    struct Case {
+        const char* what;
+        CExplorerDlg::Tab tab;
+        CExplorerPage* page;
+    };
+    const Case cases[] = {
+        {"threads", CExplorerDlg::THREADS_TAB, explorer->m_exploreThreadPage},
+        {"posts", CExplorerDlg::POSTS_TAB, explorer->m_explorePostPage},
+        {"sub-posts", CExplorerDlg::LZLS_TAB, explorer->m_exploreLzlPage},
+    };
+    explorer->activateWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        explorer->m_tab->setCurrentIndex(c.tab);
+        ASSERT_GT(c.page->m_list->rowCount(), 1);
+        // Enter after a click on "删除" that found nothing to delete.
+        c.page->m_list->clearSelection();
+        explorer->m_deleteButton->setFocus();
+        explorer->m_deleteButton->click();
+        c.page->m_list->selectRow(1);
+        // Also with the keyboard on the buttons that act, or on the item's text.
+        for (QWidget* field : {static_cast<QWidget*>(c.page->m_list), static_cast<QWidget*>(c.page->m_edit),
+                               static_cast<QWidget*>(explorer->m_deleteButton),
+                               static_cast<QWidget*>(explorer->m_banButton), static_cast<QWidget*>(explorer->m_edit)}) {
+            if (field->isHidden())
+                continue;
+            const uint64_t seq = LastSeq();
+            field->setFocus();
+            for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+                QTest::keyClick(field, key);
+                ASSERT_TRUE(WaitIdle());
+            }
+            EXPECT_TRUE(Requests(seq, "mod.").empty()) << field->objectName().toStdString();
+            EXPECT_TRUE(Requests(seq, "client.ban").empty());
+            // Enter in the page box is "转到".
+            if (field == c.page->m_edit) {
+                EXPECT_FALSE(Requests(seq, c.tab == CExplorerDlg::THREADS_TAB ? "web.forum" : "web.post").empty());
+            }
+        }
+    }
+    EXPECT_TRUE(messages.requests.empty());
+    EXPECT_FALSE(explorer->m_deleteButton->isDefault());
+    EXPECT_FALSE(explorer->m_banButton->isDefault());
+}
+
+TEST_F(ExplorerDlgTest, WhatWasDoneByHandShowsInTheWindowAndTheLog)
+{
+    Open();
+    const int threadRow = OpenThreadWithSubPosts();
+    ASSERT_GE(threadRow, 0);
+    RecordingLog log;
+    SetCoreLog(&log);
+    const std::shared_ptr<void> unset(nullptr, [](void*) { SetCoreLog(nullptr); });
+    MessageRecorder messages;
+    CExplorePostPage& posts = *explorer->m_explorePostPage;
+    const QString title = explorer->m_exploreThreadPage->m_threads[static_cast<size_t>(threadRow)].title;
+    const int row = posts.m_list->rowCount() - 1;
+    const PostInfo post = posts.m_posts[static_cast<size_t>(row)];
+    explorer->m_tab->setCurrentIndex(CExplorerDlg::POSTS_TAB);
+    posts.m_list->selectRow(row);
+    explorer->m_deleteButton->click();
+    ASSERT_TRUE(WaitIdle());
+
+    const QString item = ThreadLinkHtml(posts.m_tid, title) + QStringLiteral("</a> ") + post.floor + QStringLiteral("楼");
+    EXPECT_EQ(log.Take(), std::vector<QString>{QStringLiteral("<font color=red>删除 </font>") + item});
+    EXPECT_EQ(explorer->m_statusStatic->text(),
+              QStringLiteral("删除成功：") + title + QStringLiteral(" ") + post.floor + QStringLiteral("楼"));
+    // The row stays, marked; the others are as they were.
+    QTableWidgetItem* deleted = posts.m_list->item(row, 1);
+    EXPECT_TRUE(deleted->text().startsWith(QStringLiteral("[已删除] "))) << deleted->text().toStdString();
+    EXPECT_TRUE(deleted->font().strikeOut());
+    EXPECT_FALSE(posts.m_list->item(0, 1)->font().strikeOut());
+
+    posts.m_list->selectRow(0);
+    explorer->m_banButton->click();
+    ASSERT_TRUE(WaitIdle());
+    const PostInfo& first = posts.m_posts[0];
+    EXPECT_EQ(log.Take(),
+              std::vector<QString>{QStringLiteral("<font color=red>封禁 </font>") + first.authorNameShow.toHtmlEscaped()});
+    EXPECT_EQ(explorer->m_statusStatic->text(), QStringLiteral("封禁成功：") + first.authorNameShow);
+    EXPECT_TRUE(messages.requests.empty());
+
+    // A refusal: the box, the status line and a line that can be retried.
+    forumsim::FaultSettings faults;
+    faults.forcedModerationCode = "4";
+    sim->SetFaults(faults);
+    posts.m_list->selectRow(1);
+    explorer->m_deleteButton->click();
+    ASSERT_TRUE(WaitIdle());
+    const QString failure = QStringLiteral("删除失败，错误代码4(") + GetTiebaErrorText(QStringLiteral("4")) + QStringLiteral(")");
+    EXPECT_EQ(explorer->m_statusStatic->text(), failure);
+    const std::vector<QString> lines = log.Take();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("href=\"dp:") + posts.m_tid + QStringLiteral(",") + posts.m_posts[1].pid +
+                                  QStringLiteral("\">重试</a>")))
+        << lines[0].toStdString();
+    EXPECT_EQ(messages.requests.size(), 1u);
+    EXPECT_FALSE(posts.m_list->item(1, 1)->font().strikeOut());
 }

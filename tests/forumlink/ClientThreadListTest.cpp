@@ -73,9 +73,12 @@ TEST_F(ClientThreadList, OnlyAJsonObjectIsAList)
         {QStringLiteral("<html>502 Bad Gateway</html>"), false},
         {QStringLiteral(R"(["thread_list"])"), false},
         {QStringLiteral(R"({"thread_list":[{"tid":"1"})"), false},  // cut short
+        // Entries, none of them readable.
+        {QStringLiteral(R"({"thread_list":[{"title":"x"},{"reply_num":"2"}]})"), false},
         // An error answer, or a list that is none: an empty page.
         {QStringLiteral(R"({"error_code":"340001","error_msg":"吧不存在"})"), true},
         {QStringLiteral(R"({"thread_list":{"tid":"1"}})"), true},
+        {QStringLiteral(R"({"thread_list":[]})"), true},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.source.toStdString());

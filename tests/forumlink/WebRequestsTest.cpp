@@ -183,6 +183,19 @@ TEST_F(WebRequest, TimeoutsAreReportedWithoutADump)
               TiebaClawer::POSTS_TIMEOUT);
     EXPECT_EQ(Reader().GetPosts(QStringLiteral("5"), QStringLiteral("1"), posts), TiebaClawer::POSTS_TIMEOUT);
     EXPECT_EQ(Targets().size(), 3u);
+
+    // The page comes, its sub-posts do not: the posts are there, and the
+    // page is told apart from one without sub-posts.
+    server.Reply("/p/" + TID, RealPage("postpage-1.html").toStdString());
+    server.Reply("/p/totalComment", CannedReply::Hanging());
+    lzls.resize(1);
+    AdditionalThreadInfo addition;
+    EXPECT_EQ(Reader().GetPosts(QStringLiteral("867983"), QString::fromStdString(TID), QStringLiteral("1"), posts, lzls,
+                                &addition),
+              TiebaClawer::POSTS_LZL_TIMEOUT);
+    EXPECT_EQ(posts.size(), 30u);
+    EXPECT_TRUE(lzls.empty());
+    EXPECT_EQ(addition.totalPage, QStringLiteral("1468"));
 }
 
 TEST_F(WebRequest, IdsAndNamesCannotChangeThePathOrQuery)

@@ -85,13 +85,13 @@ TEST(WebThreadList, PagesWithoutReadableEntries)
     } cases[] = {
         {"no entry marker: not read", QStringLiteral("<html><body>贴吧404</body></html>"), false},
         {"empty answer: not read", QString(), false},
-        // The list was read; it just holds nothing usable.
-        {"only broken records: read, empty",
-         QStringLiteral("<li class=\" j_thread_list\" data-field='{oops'><div class=\"thread_list_bottom\">"), true},
-        {"a record without an id: read, empty",
+        // Entries, but not one usable: the page went wrong, it is no empty forum.
+        {"only broken records: not read",
+         QStringLiteral("<li class=\" j_thread_list\" data-field='{oops'><div class=\"thread_list_bottom\">"), false},
+        {"a record without an id: not read",
          QStringLiteral("<li class=\" j_thread_list\" data-field='{&quot;reply_num&quot;:3}'>"
                         "<div class=\"thread_list_bottom\">"),
-         true},
+         false},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);

@@ -4,20 +4,27 @@
 
 #include "GuiTestSupport.h"
 
+#include "../support/ScopedWorkingFolder.h"
+
 #include <gui/ExplorerLog.h>
+#include <gui/LogFindBar.h>
 
 #include <base/AppEvents.h>
+#include <base/AppObjects.h>
+#include <base/Paths.h>
 
 #include <helper/Encoding.h>
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -252,6 +259,161 @@ TEST_F(ExplorerLogTest, ARightClickShowsNoMenu)
     QApplication::sendEvent(view.viewport(), &menu);
     Drain();
     EXPECT_FALSE(MenuShown());
+}
+
+} // namespace
+
+namespace {
+
+// The text of the line at the top of what the view shows.
+QString TopLine(const QTextBrowser& view)
+{
+    return view.cursorForPosition(QPoint(2, 2)).block().text();
+}
+
+// Logs lines [from, to) and lets the view lay them all out, as it does
+// while the moderator reads.
+void LogLines(CExplorerLog& log, QTextBrowser& view, int from, int to)
+{
+    for (int n = from; to > n; ++n)
+        log.Log(QStringLiteral("第%1行").arg(n));
+    Drain();
+    view.document()->documentLayout()->blockBoundingRect(view.document()->lastBlock());
+    Drain();
+}
+
+TEST_F(ExplorerLogTest, AViewScrolledUpStaysWhereItIsAndCountsTheNewLines)
+{
+    QScrollBar& bar = *view.verticalScrollBar();
+    LogLines(log, view, 0, 200);
+    EXPECT_EQ(bar.value(), bar.maximum());
+    EXPECT_FALSE(log.JumpButton()->isVisible());
+
+    bar.setValue(bar.maximum() / 2);
+    const int value = bar.value();
+    const QString top = TopLine(view);
+    LogLines(log, view, 200, 230);
+    LogLines(log, view, 230, 235);
+    EXPECT_EQ(bar.value(), value);
+    EXPECT_EQ(TopLine(view), top);
+    EXPECT_EQ(log.UnseenLines(), 35);
+    ASSERT_TRUE(log.JumpButton()->isVisible());
+    EXPECT_EQ(log.JumpButton()->text(), QStringLiteral("35 条新日志"));
+    // Reading on upwards leaves the button where it is, over the text.
+    const QPoint place = log.JumpButton()->mapTo(&view, QPoint(0, 0));
+    bar.setValue(value - 60);
+    EXPECT_EQ(log.JumpButton()->mapTo(&view, QPoint(0, 0)), place);
+    EXPECT_TRUE(view.viewport()->geometry().contains(QRect(place, log.JumpButton()->size())));
+
+    // The button jumps to the newest line, and the view follows again.
+    QTest::mouseClick(log.JumpButton(), Qt::LeftButton);
+    EXPECT_EQ(bar.value(), bar.maximum());
+    EXPECT_FALSE(log.JumpButton()->isVisible());
+    LogLines(log, view, 235, 240);
+    EXPECT_EQ(bar.value(), bar.maximum());
+    EXPECT_TRUE(TopLine(view).isEmpty() || !TopLine(view).endsWith(QStringLiteral(" 第0行")));
+
+    // Scrolling down by hand to the end has seen them too.
+    bar.setValue(0);
+    LogLines(log, view, 240, 241);
+    EXPECT_TRUE(log.JumpButton()->isVisible());
+    bar.setValue(bar.maximum());
+    EXPECT_FALSE(log.JumpButton()->isVisible());
+    EXPECT_EQ(log.UnseenLines(), 0);
+}
+
+TEST_F(ExplorerLogTest, TheViewKeepsABoundedTailOfAFlood)
+{
+    constexpr int TOTAL = CExplorerLog::VIEW_LINES * 2;
+    for (int from = 0; from < TOTAL; from += 500) {
+        LogLines(log, view, from, from + 500);
+        EXPECT_LE(view.document()->blockCount(), CExplorerLog::VIEW_LINES + CExplorerLog::VIEW_LINES / 4);
+    }
+    const QStringList shown = Shown(view);
+    EXPECT_TRUE(shown.last().endsWith(QStringLiteral(" 第%1行").arg(TOTAL - 1)));
+    EXPECT_FALSE(shown.first().endsWith(QStringLiteral(" 第0行")));
+    // Followed to the end all along.
+    EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
+    EXPECT_EQ(log.UnseenLines(), 0);
+}
+
+TEST_F(ExplorerLogTest, TheLineReadStaysInSightWhenOlderLinesAreRemoved)
+{
+    QScrollBar& bar = *view.verticalScrollBar();
+    LogLines(log, view, 0, CExplorerLog::VIEW_LINES);
+    bar.setValue(bar.maximum() * 3 / 4);
+    const QString top = TopLine(view);
+    // Enough for one removal of old lines, not enough to reach the line read.
+    LogLines(log, view, CExplorerLog::VIEW_LINES, CExplorerLog::VIEW_LINES + CExplorerLog::VIEW_LINES / 2);
+    ASSERT_FALSE(Shown(view).first().endsWith(QStringLiteral(" 第0行")));
+    EXPECT_EQ(TopLine(view), top);
+    EXPECT_EQ(log.UnseenLines(), CExplorerLog::VIEW_LINES / 2);
+}
+
+TEST_F(ExplorerLogTest, TheLogTakesTheKeysThatMoveThroughItAndFindsText)
+{
+    QScrollBar& bar = *view.verticalScrollBar();
+    LogLines(log, view, 0, 300);
+    log.Log(QStringLiteral("<font color=red>删除失败！</font> needle 一"));
+    LogLines(log, view, 301, 400);
+    EXPECT_NE(view.focusPolicy() & Qt::ClickFocus, 0);
+    view.activateWindow();
+    view.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+
+    QTest::keyClick(&view, Qt::Key_Home);
+    EXPECT_EQ(bar.value(), 0);
+    QTest::keyClick(&view, Qt::Key_PageDown);
+    const int paged = bar.value();
+    EXPECT_GT(paged, 0);
+    QTest::keyClick(&view, Qt::Key_End);
+    EXPECT_EQ(bar.value(), bar.maximum());
+    QTest::keyClick(&view, Qt::Key_PageUp);
+    EXPECT_LT(bar.value(), bar.maximum());
+
+    QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+    CLogFindBar& find = *log.FindBar();
+    ASSERT_TRUE(find.isVisible());
+    EXPECT_TRUE(find.hasFocus());
+    QTest::keyClicks(&find, QStringLiteral("needle"));
+    QTest::keyClick(&find, Qt::Key_Return);
+    EXPECT_EQ(view.textCursor().selectedText(), QStringLiteral("needle"));
+    EXPECT_TRUE(view.textCursor().block().text().endsWith(QStringLiteral("needle 一")));
+    const QRect found = view.cursorRect(view.textCursor());
+    EXPECT_TRUE(view.viewport()->rect().contains(found.center()));
+    // The box stays in sight however far the text scrolled.
+    EXPECT_TRUE(view.viewport()->geometry().contains(QRect(find.mapTo(&view, QPoint(0, 0)), find.size())));
+    // Round the end to the one occurrence again; a text not there turns the box red.
+    QTest::keyClick(&find, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(view.textCursor().selectedText(), QStringLiteral("needle"));
+    find.clear();
+    QTest::keyClicks(&find, QStringLiteral("absent"));
+    EXPECT_FALSE(find.FindNext());
+    EXPECT_FALSE(find.styleSheet().isEmpty());
+    QTest::keyClick(&find, Qt::Key_Escape);
+    EXPECT_FALSE(find.isVisible());
+    EXPECT_TRUE(view.hasFocus());
+}
+
+TEST_F(ExplorerLogTest, WhileThePlanSavesLogsTheLinesLeavingMemoryAreSavedToo)
+{
+    ScopedWorkingFolder folder;
+    const int lines = CExplorerLog::VIEW_LINES * 3 / 2;
+    for (const int autoSave : {1, 0}) {
+        SCOPED_TRACE(autoSave);
+        *g_plan.m_autoSaveLog = autoSave;
+        log.Clear();
+        LogLines(log, view, 0, lines);
+        EXPECT_FALSE(log.Document().Html().contains(QStringLiteral(" 第0行<br />")));
+        ASSERT_TRUE(log.Save(QStringLiteral("保存")));
+        const QString saved = ANSI2W(ReadFile(log.Document().SavePath(QStringLiteral("保存"))), CP_GBK);
+        EXPECT_EQ(saved.count(QStringLiteral("<br />")), autoSave ? lines : log.Document().Html().count(QStringLiteral("<br />")));
+        EXPECT_TRUE(saved.endsWith(QStringLiteral(" 第%1行<br /></body></html>").arg(lines - 1)));
+        EXPECT_EQ(saved.contains(QStringLiteral(" 第0行<br />")), autoSave == 1);
+        // What is spilled waits in the log folder.
+        EXPECT_EQ(QDir(LOG_DIR).entryList(QDir::Files).size(), autoSave);
+    }
+    *g_plan.m_autoSaveLog = 0;
 }
 
 } // namespace

@@ -3,14 +3,19 @@
 
 #include "GuiTestSupport.h"
 
+#include "../support/RecordingLog.h"
 #include "../support/SimulatedForumTest.h"
 
+#include <gui/ExplorerLog.h>
 #include <gui/LogLinkCommands.h>
 
 #include <core/CoreGlobals.h>
 #include <core/ILog.h>
+#include <core/KVNOperate.h>
 
 #include <forumsim/Simulator.h>
+
+#include <QTextBrowser>
 
 #include <algorithm>
 
@@ -25,24 +30,6 @@ namespace {
 const char* const FORUM = "链接吧";
 const QString DELETED = QStringLiteral("<font color=green>删除成功！</font>");
 const QString NOT_DELETED = QStringLiteral("<font color=red>删除失败！</font>");
-
-class RecordingLog : public ILog {
-public:
-    void Log(const QString& html) override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_lines.push_back(html);
-    }
-    std::vector<QString> Take()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return std::exchange(m_lines, {});
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<QString> m_lines;
-};
 
 class LogLinkCommandsTest : public SimulatedForumTest {
 protected:
@@ -221,6 +208,51 @@ TEST_F(LogLinkCommandsTest, TooFewFieldsAndOtherLinksRequestNothing)
     }
     EXPECT_TRUE(Moderation(seq).empty());
     EXPECT_TRUE(log.Take().empty());
+}
+
+TEST_F(LogLinkCommandsTest, InTheWindowsLogARetryResultNamesItsItem)
+{
+    const std::optional<Items> items = FindItems();
+    ASSERT_TRUE(items);
+    QTextBrowser view;
+    CExplorerLog windowLog;
+    windowLog.Init(&view);
+    g_pLog = &windowLog;
+    const QString tid = QString::number(items->thread.tid);
+    const QString title = QString::fromStdString(items->thread.title);
+    PostInfo post;
+    post.tid = tid;
+    post.floor = QString::number(items->post.floor);
+    const QString item = ThreadLinkHtml(tid, title) + ItemTailHtml(post);
+    const QString user = QString::fromStdString(items->post.author);
+    const QString retryDelete = QStringLiteral("dp:%1,%2").arg(tid).arg(items->post.pid);
+    const QString retryBan = QStringLiteral("bd:%1,%2").arg(user).arg(items->post.pid);
+    // The failure lines as the operation engine writes them.
+    windowLog.Log(item + QStringLiteral("<font color=red> 删除失败！错误代码：4(...)</font>") + RetryLinkHtml(retryDelete));
+    windowLog.Log(QStringLiteral("<font color=red>封禁 </font>") + user.toHtmlEscaped() +
+                  QStringLiteral("<font color=red> 失败！错误代码：4(...)</font>") + RetryLinkHtml(retryBan));
+    QCoreApplication::sendPostedEvents();
+    auto lastEntry = [&] {
+        QCoreApplication::sendPostedEvents();
+        const QString html = windowLog.Document().Html();
+        const qsizetype end = html.lastIndexOf(QStringLiteral("<br />"));
+        const qsizetype start = html.lastIndexOf(QStringLiteral("<br />"), end - 1) + 6;
+        return html.mid(start + 9, end - start - 9);
+    };
+
+    EXPECT_EQ(Click(retryDelete), 0);
+    EXPECT_EQ(lastEntry(), QStringLiteral("<font color=green>重试删除 </font>") + item +
+                               QStringLiteral("<font color=green>：删除成功！</font>"));
+    EXPECT_EQ(Click(retryBan), 0);
+    EXPECT_EQ(lastEntry(), QStringLiteral("<font color=green>重试封禁 </font>") + user.toHtmlEscaped() +
+                               QStringLiteral("<font color=green>：封禁成功！</font>"));
+    // Gone already: the failure names the item and says why.
+    EXPECT_EQ(Click(retryDelete), 0);
+    const QString failure = lastEntry();
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("<font color=red>重试删除 </font>") + item +
+                                   QStringLiteral("<font color=red>：删除失败！错误代码：")))
+        << failure.toStdString();
+    g_pLog = &log;
 }
 
 } // namespace

@@ -144,6 +144,18 @@ TEST_F(QtHooksTest, LinksOpenInTheDesktopsBrowserFromAnyThread)
     EXPECT_TRUE(browser.onGuiThread);
 }
 
+TEST_F(QtHooksTest, ALinkNoBrowserCanOpenIsSaidWithTheLink)
+{
+    // The offscreen desktop has no browser.
+    const QString link = QStringLiteral("https://tieba.test/p/456");
+    const auto seen = AnswerBox(QMessageBox::Ok);
+    EXPECT_FALSE(OpenURL(link));
+    EXPECT_EQ(seen->icon, QMessageBox::Warning);
+    EXPECT_TRUE(seen->text.startsWith(QStringLiteral("无法打开浏览器"))) << seen->text.toStdString();
+    EXPECT_TRUE(seen->text.endsWith(link)) << seen->text.toStdString();
+    EXPECT_TRUE(seen->onGuiThread);
+}
+
 // The smallest wave file: 8 kHz, 8 bit, mono, a tenth of a second of silence.
 QByteArray SilentWave()
 {

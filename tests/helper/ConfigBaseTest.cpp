@@ -997,7 +997,7 @@ TEST(RegexTextOption, IsSetFromItsThreeChildren)
         {"<Keyword/><Required/>", RegexText(), defaultRequired, 0},
         {"<Keyword><IsRegex>1</IsRegex><Text>(ab</Text></Keyword>"
          "<Required><IsRegex>1</IsRegex><Text>[x</Text></Required>",
-         RegexText(), defaultRequired, 2},
+         RegexText("(ab", true, false), RegexText("[x", true, false), 2},
         {"", defaultKeyword, defaultRequired, 0},
     };
     for (const Row& row : rows) {

@@ -3,6 +3,7 @@
 
 #include <helper/HTTPHelper.h>
 #include <helper/PlatformHooks.h>
+#include <helper/RequestStop.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -671,3 +672,52 @@ TEST_F(HTTPHelperTest, ConcurrentRequestsKeepTheirOwnCookiesAndBodies)
 }
 
 }  // namespace
+
+TEST_F(HTTPHelperTest, AStopAbortsTheRequestsInFlightAndSendsNoMore)
+{
+    // Longer than any test may run: only the stop can end the wait.
+    SetHTTPTimeLimit(10 * 60 * 1000);
+    CRequestStop stop;
+    QString stalled;
+    QString posted;
+    std::thread worker([&] {
+        const CRequestStop::Scope scope(stop);
+        stalled = HTTPGet(server.url("/stall"));
+        posted = HTTPPost(server.url("/stall"), "a=1");
+    });
+    while (server.received().empty())
+        std::this_thread::sleep_for(1ms);
+    stop.Stop();
+    worker.join();
+    EXPECT_EQ(stalled, HTTP_TIMEOUT_TEXT);
+    // Started after the stop: answered at once, never sent.
+    EXPECT_EQ(posted, HTTP_TIMEOUT_TEXT);
+    EXPECT_EQ(server.received().size(), 1u);
+
+    // Threads bound to no switch, or to another one, go on as before.
+    server.answer("/ok", {200, {{"Content-Type", "text/plain; charset=utf-8"}}, "fine"});
+    CRequestStop other;
+    std::thread bystander([&] {
+        const CRequestStop::Scope scope(other);
+        EXPECT_EQ(HTTPGet(server.url("/ok")), "fine");
+    });
+    bystander.join();
+    EXPECT_EQ(HTTPGet(server.url("/ok")), "fine");
+
+    // Stopped until reset; scopes nest and the inner one ends with its block.
+    std::thread again([&] {
+        const CRequestStop::Scope scope(stop);
+        QByteArray body("stale");
+        EXPECT_EQ(HTTPGetRaw(server.url("/ok"), &body), REQUEST_TIMEOUT);
+        EXPECT_EQ(body, "stale");
+        {
+            const CRequestStop::Scope inner(other);
+            EXPECT_EQ(HTTPGet(server.url("/ok")), "fine");
+        }
+        EXPECT_EQ(HTTPGet(server.url("/ok")), HTTP_TIMEOUT_TEXT);
+        stop.Reset();
+        EXPECT_EQ(HTTPGet(server.url("/ok")), "fine");
+    });
+    again.join();
+    EXPECT_EQ(server.received().size(), 5u);
+}

@@ -288,7 +288,7 @@ TEST_F(KeywordMatch, CopiesShareOnePatternAcrossThreads)
 
 // ---- pattern errors -------------------------------------------------------
 
-TEST(KeywordErrors, BadPatternIsReportedOnceAndLeavesAnEmptyPlainKeyword)
+TEST(KeywordErrors, BadPatternIsReportedOnceKeepsItsTextAndMatchesNothing)
 {
     MessageRecorder messages;
     RegexText rule(QStringLiteral("old"), false, true);
@@ -300,16 +300,28 @@ TEST(KeywordErrors, BadPatternIsReportedOnceAndLeavesAnEmptyPlainKeyword)
     EXPECT_EQ(shown[0].icon, MessageIcon::Error);
     EXPECT_EQ(shown[0].buttons, MessageButtons::Ok);
 
-    EXPECT_FALSE(rule.isRegex);
-    EXPECT_FALSE(rule.ignoreCase);
-    EXPECT_TRUE(rule.text.isEmpty());
-    EXPECT_TRUE(rule.lowerText.isEmpty());
+    // What the user wrote stays, to be corrected and saved back.
+    EXPECT_TRUE(rule.isRegex);
+    EXPECT_TRUE(rule.ignoreCase);
+    EXPECT_EQ(rule.text, QStringLiteral("(ab"));
+    EXPECT_FALSE(rule.IsValid());
+    EXPECT_EQ(rule.ErrorString(), QStringLiteral("missing closing parenthesis"));
     int pos = -1;
     int length = -1;
-    EXPECT_TRUE(StringIncludes(QStringLiteral("every text"), rule, &pos, &length));
-    EXPECT_EQ(pos, 0);
-    EXPECT_EQ(length, 0);
+    for (const QString& subject : {QString(), QStringLiteral("every text"), QStringLiteral("(ab")}) {
+        EXPECT_FALSE(StringIncludes(subject, rule, &pos, &length)) << subject.toStdString();
+        EXPECT_FALSE(StringMatchs(subject, rule)) << subject.toStdString();
+    }
+    EXPECT_EQ(pos, -1);
     EXPECT_EQ(messages.Requests().size(), 1u);
+
+    // Set again with a good pattern, the keyword works and the error is gone.
+    rule.Set(QStringLiteral("a+b"), true, false);
+    EXPECT_TRUE(rule.IsValid());
+    EXPECT_TRUE(rule.ErrorString().isEmpty());
+    EXPECT_TRUE(StringIncludes(QStringLiteral("xaab"), rule, &pos, &length));
+    EXPECT_EQ(pos, 1);
+    EXPECT_TRUE(RegexText(QStringLiteral("(ab"), false, false).IsValid());
 }
 
 TEST(KeywordErrors, OneOffPatternErrorsAreReportedPerCall)

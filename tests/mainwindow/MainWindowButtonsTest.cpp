@@ -3,16 +3,22 @@
 
 #include "MainWindowTestSupport.h"
 
+#include <main/AppIcon.h>
+#include <main/KorvaneApp.h>
 #include <main/TextButton.h>
 
 #include <base/LogDocument.h>
 
 #include <dialogs/ExplorerDlg.h>
+#include <dialogs/ExplorerPages.h>
+#include <dialogs/ImageViewDlg.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -87,6 +93,50 @@ TEST_F(MainWindowButtonsTest, TheExplorerOpensOnceAndClosesWithTheMainWindow)
     ASSERT_TRUE(CloseWindow());
     EXPECT_EQ(OpenExplorers(), 0);
     EXPECT_EQ(m_dlg->m_explorerDlg, nullptr);
+}
+
+// The picture of an icon as a window shows it.
+QImage Picture(const QIcon& icon)
+{
+    return icon.pixmap(32, 32).toImage();
+}
+
+TEST_F(MainWindowButtonsTest, QtsOwnTextsAreChineseAndEveryWindowBearsTheProgramsIcon)
+{
+    InstallLookAndLanguage();
+    QMessageBox box(QMessageBox::Warning, QString(), QStringLiteral("文本"), QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+    // The folder chooser of "保存日志", as Qt draws it.
+    QFileDialog chooser(nullptr, QStringLiteral("要保存的目录："));
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    chooser.setFileMode(QFileDialog::Directory);
+    QStringList labels;
+    for (const QAbstractButton* button : chooser.findChildren<QAbstractButton*>())
+        labels << button->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("取消"))) << labels.join(QLatin1Char('|')).toStdString();
+
+    OpenWindow();
+    SetForumAndWait();
+    const QImage icon = Picture(AppIcon());
+    EXPECT_EQ(Picture(m_dlg->windowIcon()), icon);
+    QTest::mouseClick(m_dlg->m_explorerButton, Qt::LeftButton);
+    ASSERT_NE(m_dlg->m_explorerDlg, nullptr);
+    CExplorerDlg& explorer = *m_dlg->m_explorerDlg;
+    EXPECT_EQ(Picture(explorer.windowIcon()), icon);
+    ASSERT_TRUE(WaitFor([&] { return !explorer.IsBusy() && explorer.m_exploreThreadPage->m_list->rowCount() > 0; }));
+    explorer.m_exploreThreadPage->m_list->selectRow(0);
+    ASSERT_NE(explorer.m_imageViewDlg, nullptr);
+    EXPECT_EQ(Picture(explorer.m_imageViewDlg->windowIcon()), icon);
+    EXPECT_EQ(Picture(box.windowIcon()), icon);
+    ASSERT_TRUE(CloseWindow());
+}
+
+TEST_F(MainWindowButtonsTest, OnceTheForumIsSetTheKeyboardIsOnStart)
+{
+    OpenWindow();
+    SetForumAndWait();
+    EXPECT_EQ(m_dlg->focusWidget(), m_dlg->m_startButton);
 }
 
 } // namespace

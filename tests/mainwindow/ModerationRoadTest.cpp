@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTest>
 
@@ -99,7 +100,11 @@ TEST_F(ModerationRoadTest, SetScanConfirmRetryStopAndClose)
     EXPECT_FALSE(LogHtml().contains(QStringLiteral("删除成功！")));
 
     ASSERT_TRUE(ClickLogLink(m_dlg->m_logExplorer, QStringLiteral("dp:")));
-    ASSERT_TRUE(WaitFor([this] { return LogHtml().contains(QStringLiteral("<font color=green>删除成功！</font>")); }));
+    // The result names the floor retried.
+    const QString retried = QStringLiteral("<font color=green>重试删除 </font>");
+    ASSERT_TRUE(WaitFor([this] { return LogHtml().contains(QStringLiteral("<font color=green>：删除成功！</font>")); }));
+    EXPECT_TRUE(LogHtml().contains(QRegularExpression(retried + QStringLiteral("<a href=\"[^\"]+\">[^<]*</a> \\d+楼<font"))))
+        << LogHtml();
     EXPECT_TRUE(deleted(first));
     EXPECT_TRUE(deleted(second));
     EXPECT_FALSE(deleted(spared));
@@ -137,7 +142,7 @@ TEST_F(ModerationRoadTest, SetScanConfirmRetryStopAndClose)
     ASSERT_EQ(logs.size(), 1);
     const QString saved = QStringDecoder("GB18030").decode(ReadFile(Data() + QStringLiteral("/Log/") + logs.first()));
     EXPECT_TRUE(saved.contains(QStringLiteral("本轮扫描开始，使用方案：</font>") + PLAN));
-    EXPECT_TRUE(saved.contains(QStringLiteral("<font color=green>删除成功！</font>")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("<font color=green>：删除成功！</font>")));
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 #include "MainWindowTestSupport.h"
 
 #include <base/AppEvents.h>
+#include <base/AppObjects.h>
 
 #include <core/CoreEvents.h>
+#include <core/KVNOperate.h>
 #include <core/KVNScan.h>
 
 #include <dialogs/ConfirmDlg.h>
@@ -221,6 +223,8 @@ TEST_F(ScanControlTest, WhileAQuestionWaitsTheScanCanBeStoppedAndTheWindowClosed
         *plan.m_scanInterval = 30;
         plan.m_illegalRules->push_back(KeywordRule(QStringLiteral("测试广告"), QStringLiteral("违规测试词")));
     });
+    // As the program starts: its icon for every window.
+    InstallLookAndLanguage();
     forumsim::NewThread thread;
     thread.title = "违规测试词 求助";
     thread.content = {forumsim::Piece::MakeText("违规测试词")};
@@ -238,17 +242,24 @@ TEST_F(ScanControlTest, WhileAQuestionWaitsTheScanCanBeStoppedAndTheWindowClosed
         return question != nullptr;
     }));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(question->windowIcon().isNull()) << "the program's icon";
 
     QTest::mouseClick(m_dlg->m_stopButton, Qt::LeftButton);
     ASSERT_TRUE(WaitUntilIdle());
     const QPointer<CConfirmDlg> stillAsking(question);
     EXPECT_TRUE(stillAsking && stillAsking->isVisible()) << "the question is the moderator's to answer";
 
-    // Closing answers it "否": nothing is deleted that he did not confirm.
+    // Closing leaves it unanswered: nothing is deleted that he did not
+    // confirm, and nothing ignored that he did not decline, so the next run
+    // asks again.
     ASSERT_TRUE(CloseWindow());
     EXPECT_TRUE(WaitFor([&] { return !stillAsking || !stillAsking->isVisible(); }));
+    ASSERT_TRUE(CKVNOperate::GetInstance().WaitUntilIdle(PATIENCE));
     for (const forumsim::JournalEntry& entry : m_sim->Journal())
         EXPECT_EQ(entry.endpoint.rfind("mod.", 0), std::string::npos) << entry.endpoint;
+    EXPECT_TRUE(g_userCache.m_ignoredTID.Snapshot().empty());
+    EXPECT_TRUE(g_userCache.m_ignoredPID.Snapshot().empty());
+    EXPECT_FALSE(LogHtml().contains(QStringLiteral("忽略")));
 }
 
 } // namespace

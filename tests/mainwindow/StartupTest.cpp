@@ -118,6 +118,8 @@ TEST_F(StartupTest, TheDemoOpensOnALoggedInAccountWithItsForumAndPlan)
 
     EXPECT_EQ(CurrentPlanName(), CDesktopDemo::PLAN_NAME);
     EXPECT_FALSE(g_plan.m_illegalRules->empty());
+    // Passes at a pace the moderator can follow in the log.
+    EXPECT_GE(*g_plan.m_scanInterval, 5);
     EXPECT_EQ(m_dlg->m_forumNameEdit->text(), CDesktopDemo::FORUM_NAME);
     m_dlg->m_forumNameEdit->setFocus();
     QTest::keyClick(m_dlg->m_forumNameEdit, Qt::Key_Return);

@@ -29,11 +29,11 @@ CIllegalRule Rule(const QString& name, std::vector<std::shared_ptr<CConditionPar
 
 }  // namespace
 
-void MakeDemoPlan(CPlan& plan, const forumsim::SpamProfile& spam, const QString& referencePicture)
+void MakeDemoPlan(CPlan& plan, const forumsim::SpamProfile& spam, const QString& referencePicture, int scanInterval)
 {
     plan.UseDefault();
     std::lock_guard<std::mutex> lock(plan.m_optionsLock);
-    *plan.m_scanInterval = 1;
+    *plan.m_scanInterval = scanInterval;
     *plan.m_threadCount = 3;
     // A thread seen for the first time is read to its first page.
     *plan.m_scanPageCount = 20;

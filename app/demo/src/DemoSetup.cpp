@@ -100,7 +100,8 @@ std::optional<DemoAccount> CDemoSetup::PrepareAccount(DemoFailure& failure)
 
     const QString picture = m_folder + QStringLiteral("/reference.jpg");
     CPlan plan;
-    MakeDemoPlan(plan, m_sim->Spam(), WriteBytes(picture, m_sim->ReferencePicture()) ? picture : QString());
+    MakeDemoPlan(plan, m_sim->Spam(), WriteBytes(picture, m_sim->ReferencePicture()) ? picture : QString(),
+                 m_options.scanInterval);
     if (!CreateDir(PLAN_DIR) || !plan.Save(PlanPath(PLAN_NAME))) {
         failure = {DemoFailure::PLAN_NOT_WRITTEN, PlanPath(PLAN_NAME)};
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "DialogUnits.h"
 
 #include <dialogs/ImageViewDlg.h>
+#include <dialogs/ItemPreview.h>
 
 #include <core/ImageCache.h>
 #include <core/Operation.h>
@@ -16,14 +17,12 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTextCursor>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <future>
-#include <memory>
-#include <set>
+#include <optional>
 
 namespace {
 
@@ -72,46 +71,97 @@ QString ItemUrl(const TBObject& object)
     return QString();
 }
 
+// A button beside "是" and "否": it must not take the keyboard focus from
+// "是", or Enter would press it instead.
+QPushButton* SideButton(const QString& text, const char* name, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+// Where the moderator last left a confirm dialog, for the next one. GUI
+// thread only.
+std::optional<QRect> lastPlace;
+
 } // namespace
 
-CConfirmDlg::CConfirmDlg(const Operation* operation, CConfirmPacing& pacing, QWidget* parent)
-    : CNormalDlg(parent), m_edit(new QPlainTextEdit(this)), m_static(new QLabel(QStringLiteral("是否处理？"), this)),
-      m_explorerButton(new QPushButton(QStringLiteral("浏览器"), this)),
+CConfirmDlg::CConfirmDlg(const Operation* operation, CConfirmPacing& pacing, CKVNOperate* backlog, QWidget* parent)
+    : CNormalDlg(parent), m_edit(new QPlainTextEdit(this)), m_preview(new CItemPreview(this)),
+      m_ruleStatic(new QLabel(this)), m_waitingStatic(new QLabel(this)),
+      m_static(new QLabel(QStringLiteral("是否处理？"), this)),
+      m_explorerButton(SideButton(QStringLiteral("浏览器"), "explorer", this)),
       m_okButton(new QPushButton(QStringLiteral("是"), this)),
-      m_cancelButton(new QPushButton(QStringLiteral("否"), this)), m_operation(operation), m_pacing(pacing)
+      m_cancelButton(new QPushButton(QStringLiteral("否"), this)),
+      m_allYesButton(SideButton(QStringLiteral("全部是"), "allYes", this)),
+      m_allNoButton(SideButton(QStringLiteral("全部否"), "allNo", this)),
+      m_ruleYesButton(SideButton(QStringLiteral("本规则全部是"), "ruleYes", this)), m_operation(operation),
+      m_pacing(pacing), m_backlog(backlog)
 {
     m_edit->setObjectName(QStringLiteral("edit"));
     m_edit->setReadOnly(true);
     m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_ruleStatic->setObjectName(QStringLiteral("rule"));
+    m_ruleStatic->setTextFormat(Qt::RichText);
+    m_waitingStatic->setObjectName(QStringLiteral("waiting"));
     m_static->setObjectName(QStringLiteral("static"));
-    m_explorerButton->setObjectName(QStringLiteral("explorer"));
     m_okButton->setObjectName(QStringLiteral("ok"));
     m_cancelButton->setObjectName(QStringLiteral("cancel"));
     m_okButton->setDefault(true);
 
+    auto* texts = new QSplitter(Qt::Horizontal, this);
+    texts->addWidget(m_edit);
+    texts->addWidget(m_preview);
+    texts->setChildrenCollapsible(false);
+    auto* status = new QHBoxLayout;
+    status->addWidget(m_ruleStatic);
+    status->addStretch(1);
+    status->addWidget(m_waitingStatic);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_static);
     buttons->addStretch(1);
     buttons->addWidget(m_explorerButton);
     buttons->addWidget(m_okButton);
     buttons->addWidget(m_cancelButton);
+    buttons->addSpacing(12);
+    buttons->addWidget(m_allYesButton);
+    buttons->addWidget(m_allNoButton);
+    buttons->addWidget(m_ruleYesButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_edit, 1);
+    layout->addWidget(texts, 1);
+    layout->addLayout(status);
     layout->addLayout(buttons);
     resize(DialogUnitsToPixels(*this, 421, 277));
+    // The window's own area: the frame's size is known only once shown.
+    if (lastPlace)
+        setGeometry(*lastPlace);
 
     connect(m_explorerButton, &QPushButton::clicked, this, &CConfirmDlg::OnBnClickedButton1);
     connect(m_okButton, &QPushButton::clicked, this, &CConfirmDlg::OnOK);
     connect(m_cancelButton, &QPushButton::clicked, this, &CConfirmDlg::OnCancel);
+    connect(m_allYesButton, &QPushButton::clicked, this,
+            [this] { AnswerWaiting(CONFIRM_ACCEPTED, m_waitingAll, {}, QDialog::Accepted); });
+    connect(m_allNoButton, &QPushButton::clicked, this,
+            [this] { AnswerWaiting(CONFIRM_DECLINED, m_waitingAll, {}, QDialog::Rejected); });
+    connect(m_ruleYesButton, &QPushButton::clicked, this,
+            [this] { AnswerWaiting(CONFIRM_ACCEPTED, m_waitingRule, SameRule(), QDialog::Accepted); });
     connect(this, &QDialog::finished, this, [this] {
+        m_waitingTimer.stop();
+        // The moderator put it where he wants the questions.
+        if (m_initialised)
+            lastPlace = geometry();
         if (m_imageViewDlg)
             m_imageViewDlg->DestroyWindow();
     });
     m_buttonTimer.setSingleShot(true);
     connect(&m_buttonTimer, &QTimer::timeout, this, &CConfirmDlg::OnTimer);
+    connect(&m_waitingTimer, &QTimer::timeout, this, &CConfirmDlg::RefreshWaiting);
 
     if (m_operation) {
         setWindowTitle(m_operation->title);
+        m_ruleStatic->setText(m_operation->message);
         if (m_operation->object) {
             const QString text = ItemText(*m_operation->object);
             m_edit->setPlainText(text);
@@ -124,8 +174,10 @@ CConfirmDlg::CConfirmDlg(const Operation* operation, CConfirmPacing& pacing, QWi
             cursor.setPosition(DocumentPosition(text, start));
             cursor.setPosition(DocumentPosition(text, end), QTextCursor::KeepAnchor);
             m_edit->setTextCursor(cursor);
+            m_preview->SetItem(*m_operation->object);
         }
     }
+    RefreshWaiting();
 }
 
 CConfirmDlg::~CConfirmDlg()
@@ -137,70 +189,6 @@ CConfirmDlg::~CConfirmDlg()
 int CConfirmDlg::DoModal()
 {
     return exec();
-}
-
-namespace {
-
-// GUI thread only.
-bool confirmationsEnded = false;
-std::set<CConfirmDlg*> openConfirmations;
-
-}  // namespace
-
-void CConfirmDlg::BeginConfirmations()
-{
-    confirmationsEnded = false;
-}
-
-void CConfirmDlg::EndConfirmations()
-{
-    confirmationsEnded = true;
-    // Each one leaves the set as it finishes.
-    const std::set<CConfirmDlg*> open = openConfirmations;
-    for (CConfirmDlg* dialog : open)
-        dialog->EndDialog(QDialog::Rejected);
-}
-
-bool CConfirmDlg::Confirm(const Operation& operation, CConfirmPacing& pacing)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return false;
-    if (QThread::currentThread() == app->thread()) {
-        if (confirmationsEnded)
-            return false;
-        CConfirmDlg dialog(&operation, pacing);
-        return dialog.DoModal() == QDialog::Accepted;
-    }
-    // The asking thread waits below, so operation outlives the dialog's
-    // answer. A queued call that never runs (the application went away
-    // first) drops its promise, which wakes the caller with "no".
-    auto promise = std::make_shared<std::promise<bool>>();
-    std::future<bool> answer = promise->get_future();
-    QMetaObject::invokeMethod(
-        app,
-        [promise, &operation, &pacing] {
-            if (confirmationsEnded) {
-                promise->set_value(false);
-                return;
-            }
-            auto* dialog = new CConfirmDlg(&operation, pacing);
-            openConfirmations.insert(dialog);
-            connect(dialog, &QDialog::finished, dialog, [dialog, promise](int result) {
-                openConfirmations.erase(dialog);
-                promise->set_value(result == QDialog::Accepted);
-                dialog->deleteLater();
-            });
-            dialog->show();
-            dialog->raise();
-            dialog->activateWindow();
-        },
-        Qt::QueuedConnection);
-    try {
-        return answer.get();
-    } catch (const std::future_error&) {
-        return false;
-    }
 }
 
 void CConfirmDlg::OnOK()
@@ -246,6 +234,9 @@ void CConfirmDlg::OnInitDialog()
             m_buttonTimer.start(m_pacing.ButtonDelay());
         }
     }
+    RefreshWaiting();
+    if (m_backlog)
+        m_waitingTimer.start(WAITING_REFRESH);
     QApplication::beep();
 }
 
@@ -253,11 +244,52 @@ void CConfirmDlg::OnTimer()
 {
     m_okButton->setEnabled(true);
     m_cancelButton->setEnabled(true);
+    RefreshWaiting();
     m_okButton->setFocus();
+}
+
+bool CConfirmDlg::ButtonsWaiting() const
+{
+    return m_buttonTimer.isActive();
+}
+
+CKVNOperate::OperationFilter CConfirmDlg::SameRule() const
+{
+    return [message = m_operation ? m_operation->message : QString()](const Operation& other) {
+        return other.message == message;
+    };
+}
+
+void CConfirmDlg::RefreshWaiting()
+{
+    const bool sameRule = m_operation && !m_operation->message.isEmpty();
+    m_waitingAll = m_backlog ? m_backlog->Waiting() : CKVNOperate::WaitingQuestions();
+    m_waitingRule = m_backlog && sameRule ? m_backlog->Waiting(SameRule()) : CKVNOperate::WaitingQuestions();
+    // The counts take this question in: they are what the buttons answer.
+    m_allYesButton->setText(QStringLiteral("全部是（%1）").arg(m_waitingAll.count + 1));
+    m_allNoButton->setText(QStringLiteral("全部否（%1）").arg(m_waitingAll.count + 1));
+    m_ruleYesButton->setText(QStringLiteral("本规则全部是（%1）").arg(m_waitingRule.count + 1));
+    m_waitingStatic->setText(m_waitingAll.count ? QStringLiteral("还有 %1 个问题等待处理").arg(m_waitingAll.count)
+                                                : QStringLiteral("没有其他问题等待处理"));
+    const bool answering = m_operation && m_operation->object && !ButtonsWaiting();
+    m_allYesButton->setEnabled(answering && m_waitingAll.count > 0);
+    m_allNoButton->setEnabled(answering && m_waitingAll.count > 0);
+    m_ruleYesButton->setEnabled(answering && m_waitingRule.count > 0);
+}
+
+void CConfirmDlg::AnswerWaiting(int result, const CKVNOperate::WaitingQuestions& waiting,
+                                const CKVNOperate::OperationFilter& which, int end)
+{
+    if (!m_backlog || ButtonsWaiting())
+        return;
+    m_backlog->AnswerWaiting(result, waiting.upTo, which);
+    EndDialog(end);
 }
 
 void CConfirmDlg::OnBnClickedButton1()
 {
     if (m_operation && m_operation->object)
         OpenURL(ItemUrl(*m_operation->object));
+    // Back to the answers: Enter means "是" again, not another page.
+    m_okButton->setFocus();
 }

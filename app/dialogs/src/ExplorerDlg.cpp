@@ -8,6 +8,7 @@
 
 #include <core/CoreGlobals.h>
 #include <core/KVNCoreConfig.h>
+#include <core/KVNOperate.h>
 #include <core/UserCache.h>
 
 #include <forumlink/ServiceSettings.h>
@@ -17,6 +18,7 @@
 #include <helper/PlatformHooks.h>
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -52,6 +54,40 @@ QString DeleteItem(CTiebaOperate& forum, CUserCache* cache, const TBObject& obje
     return QString();
 }
 
+// The retry link of a deletion by hand: the same request again.
+QString RetryDeleteCommand(const TBObject& object)
+{
+    switch (object.objectType) {
+    case TBObject::THREAD_OBJECT:
+        break;
+    case TBObject::POST_OBJECT:
+        return QStringLiteral("dp:") + object.tid + QLatin1Char(',') + static_cast<const PostInfo&>(object).pid;
+    case TBObject::LZL_OBJECT:
+        return QStringLiteral("dl:") + object.tid + QLatin1Char(',') + static_cast<const LzlInfo&>(object).commentId;
+    }
+    return QStringLiteral("dt:") + object.tid;
+}
+
+// The code the service answered and its words, as the error box says them.
+QString FailureText(const QString& failure, const QString& code)
+{
+    return failure + code + QStringLiteral("(") + GetTiebaErrorText(code) + QStringLiteral(")");
+}
+
+// The item as the status line names it: the thread's title, and the floor.
+QString ItemText(const TBObject& object, const QString& title)
+{
+    switch (object.objectType) {
+    case TBObject::THREAD_OBJECT:
+        break;
+    case TBObject::POST_OBJECT:
+        return title + QLatin1Char(' ') + static_cast<const PostInfo&>(object).floor + QStringLiteral("楼");
+    case TBObject::LZL_OBJECT:
+        return title + QLatin1Char(' ') + static_cast<const LzlInfo&>(object).floor + QStringLiteral("楼回复");
+    }
+    return title;
+}
+
 // The post the web ban form names as the reason for banning the author of
 // object; empty when there is none (the ban then goes through the client
 // interface). A thread is represented by its opening post, read now.
@@ -61,8 +97,8 @@ QString BanPostId(const TBObject& object, const QString& forumID)
     case TBObject::THREAD_OBJECT: {
         std::vector<PostInfo> posts;
         std::vector<LzlInfo> lzls;
-        if (TiebaClawerProxy::GetInstance().GetPosts(forumID, object.tid, QStringLiteral("1"), posts, lzls) !=
-                TiebaClawer::POSTS_OK ||
+        if (!TiebaClawer::PostsRead(
+                TiebaClawerProxy::GetInstance().GetPosts(forumID, object.tid, QStringLiteral("1"), posts, lzls)) ||
             posts.empty())
             return QString();
         return posts.front().pid;
@@ -81,7 +117,7 @@ CExplorerDlg::CExplorerDlg(CExplorerDlg** ownerPointer)
     : CModelessDlg(ownerPointer, nullptr), m_tab(new QTabWidget(this)), m_edit(new QPlainTextEdit(this)),
       m_deleteButton(new QPushButton(QStringLiteral("删除"), this)),
       m_banButton(new QPushButton(QStringLiteral("封禁"), this)),
-      m_explorerButton(new QPushButton(QStringLiteral("浏览器"), this)),
+      m_explorerButton(new QPushButton(QStringLiteral("浏览器"), this)), m_statusStatic(new QLabel(this)),
       m_requests(std::make_unique<CRequestThread>())
 {
     setWindowTitle(QStringLiteral("贴吧浏览器"));
@@ -91,6 +127,14 @@ CExplorerDlg::CExplorerDlg(CExplorerDlg** ownerPointer)
     m_deleteButton->setObjectName(QStringLiteral("delete"));
     m_banButton->setObjectName(QStringLiteral("ban"));
     m_explorerButton->setObjectName(QStringLiteral("explorer"));
+    m_statusStatic->setObjectName(QStringLiteral("status"));
+    m_statusStatic->setTextFormat(Qt::PlainText);
+    // Enter belongs to each page's "转到": a button that deletes or bans must
+    // never become the one Enter presses, not even while it has the focus.
+    for (QPushButton* button : {m_deleteButton, m_banButton, m_explorerButton}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
 
     m_exploreThreadPage = new CExploreThreadPage(*this, m_tab);
     m_explorePostPage = new CExplorePostPage(*this, m_tab);
@@ -119,6 +163,7 @@ CExplorerDlg::CExplorerDlg(CExplorerDlg** ownerPointer)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tab);
     layout->addLayout(lower, 1);
+    layout->addWidget(m_statusStatic);
     resize(size);
 
     connect(m_deleteButton, &QPushButton::clicked, this, &CExplorerDlg::OnBnClickedButton1);
@@ -200,7 +245,7 @@ void CExplorerDlg::OnBnClickedButton1()
         return;
     auto code = std::make_shared<QString>();
     Request([forum, cache = g_pUserCache, object, code] { *code = DeleteItem(*forum, cache, *object); },
-            [code] { Finish(*code, DELETE_SOUND, QStringLiteral("删除失败，错误代码")); });
+            [this, object, title = TitleOf(*object), code] { DeleteFinished(*object, title, *code); });
 }
 
 void CExplorerDlg::OnBnClickedButton2()
@@ -210,13 +255,18 @@ void CExplorerDlg::OnBnClickedButton2()
     if (!object || !forum)
         return;
     const bool clientBan = g_pKvnCoreConfig && *g_pKvnCoreConfig->m_clientBanInterface != 0;
-    auto code = std::make_shared<QString>();
+    struct Ban {
+        QString postId;
+        QString code;
+    };
+    auto ban = std::make_shared<Ban>();
     Request(
-        [forum, object, clientBan, forumID = m_explorePostPage->m_forumID, code] {
-            const QString postId = clientBan ? QString() : BanPostId(*object, forumID);
-            *code = postId.isEmpty() ? forum->BanIDClient(object->authorName) : forum->BanID(object->authorName, postId);
+        [forum, object, clientBan, forumID = m_explorePostPage->m_forumID, ban] {
+            ban->postId = clientBan ? QString() : BanPostId(*object, forumID);
+            ban->code = ban->postId.isEmpty() ? forum->BanIDClient(object->authorName)
+                                              : forum->BanID(object->authorName, ban->postId);
         },
-        [code] { Finish(*code, BAN_SOUND, QStringLiteral("封禁失败，错误代码")); });
+        [this, object, ban] { BanFinished(*object, ban->postId, ban->code); });
 }
 
 void CExplorerDlg::OnBnClickedButton3()
@@ -231,10 +281,45 @@ void CExplorerDlg::OnBnClickedButton3()
         OpenURL(ThreadUrl(m_explorePostPage->m_tid) + QStringLiteral("?pn=") + m_explorePostPage->m_edit->text());
 }
 
-void CExplorerDlg::Finish(const QString& code, const QString& successSound, const QString& failure)
+QString CExplorerDlg::TitleOf(const TBObject& object) const
 {
-    if (code == QLatin1String("0"))
-        PlaySoundFile(successSound);
-    else
-        ShowMessage(failure + code + QStringLiteral("(") + GetTiebaErrorText(code) + QStringLiteral(")"));
+    if (object.objectType == TBObject::THREAD_OBJECT)
+        return static_cast<const ThreadInfo&>(object).title;
+    return m_explorePostPage->m_title;
+}
+
+void CExplorerDlg::DeleteFinished(const TBObject& object, const QString& title, const QString& code)
+{
+    const QString link = ThreadLinkHtml(object.tid, title) + ItemTailHtml(object);
+    if (code == QLatin1String("0")) {
+        PlaySoundFile(DELETE_SOUND);
+        for (CExplorerPage* page : {static_cast<CExplorerPage*>(m_exploreThreadPage),
+                                    static_cast<CExplorerPage*>(m_explorePostPage),
+                                    static_cast<CExplorerPage*>(m_exploreLzlPage)})
+            page->MarkDeleted(object);
+        m_statusStatic->setText(QStringLiteral("删除成功：") + ItemText(object, title));
+        CoreLog(QStringLiteral("<font color=red>删除 </font>") + link);
+        return;
+    }
+    const QString failure = FailureText(QStringLiteral("删除失败，错误代码"), code);
+    m_statusStatic->setText(failure);
+    CoreLog(link + QStringLiteral("<font color=red> ") + failure.toHtmlEscaped() + QStringLiteral("</font>") +
+            RetryLinkHtml(RetryDeleteCommand(object)));
+    ShowMessage(failure, QString(), MessageIcon::Error);
+}
+
+void CExplorerDlg::BanFinished(const TBObject& object, const QString& postId, const QString& code)
+{
+    const QString banned = QStringLiteral("<font color=red>封禁 </font>") + AuthorHtml(object);
+    if (code == QLatin1String("0")) {
+        PlaySoundFile(BAN_SOUND);
+        m_statusStatic->setText(QStringLiteral("封禁成功：") + object.authorNameShow);
+        CoreLog(banned);
+        return;
+    }
+    const QString failure = FailureText(QStringLiteral("封禁失败，错误代码"), code);
+    m_statusStatic->setText(failure);
+    CoreLog(banned + QStringLiteral("<font color=red> ") + failure.toHtmlEscaped() + QStringLiteral("</font>") +
+            RetryLinkHtml(QStringLiteral("bd:") + object.authorName + QLatin1Char(',') + postId));
+    ShowMessage(failure, QString(), MessageIcon::Error);
 }

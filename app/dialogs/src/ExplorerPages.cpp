@@ -25,12 +25,28 @@ namespace {
 // The thread list shows 50 threads a page; its offset counts threads.
 constexpr int64_t THREADS_PER_PAGE = 50;
 
+const QString DELETED_MARK = QStringLiteral("[已删除] ");
+
 template <class Object>
 std::unique_ptr<TBObject> CopyOf(const std::vector<Object>& objects, int row)
 {
     if (row < 0 || static_cast<size_t>(row) >= objects.size())
         return nullptr;
     return std::make_unique<Object>(objects[static_cast<size_t>(row)]);
+}
+
+// The row of the first object of the page's type whose key equals object's.
+template <class Object, class Key>
+int FindRow(const std::vector<Object>& objects, const TBObject& object, Key key)
+{
+    if (object.objectType != Object().objectType)
+        return -1;
+    const QString& wanted = key(static_cast<const Object&>(object));
+    for (size_t row = 0; row < objects.size(); ++row) {
+        if (key(objects[row]) == wanted)
+            return static_cast<int>(row);
+    }
+    return -1;
 }
 
 std::vector<QString> ImageUrlsOf(const TBObject& object)
@@ -90,6 +106,24 @@ int CExplorerPage::SelectedRow() const
     return ranges.isEmpty() ? -1 : ranges.constFirst().topRow();
 }
 
+void CExplorerPage::MarkDeleted(const TBObject& object)
+{
+    const int row = RowOf(object);
+    if (row < 0 || row >= m_list->rowCount())
+        return;
+    for (int column = 0; column < m_list->columnCount(); ++column) {
+        QTableWidgetItem* item = m_list->item(row, column);
+        if (!item)
+            continue;
+        QFont font = item->font();
+        font.setStrikeOut(true);
+        item->setFont(font);
+        item->setForeground(m_list->palette().brush(QPalette::Disabled, QPalette::Text));
+        if (column == 1)
+            item->setText(DELETED_MARK + item->text());
+    }
+}
+
 int CExplorerPage::NormalisedPage()
 {
     bool isNumber = false;
@@ -145,6 +179,11 @@ std::unique_ptr<TBObject> CExploreThreadPage::SelectedObject() const
     return CopyOf(m_threads, SelectedRow());
 }
 
+int CExploreThreadPage::RowOf(const TBObject& object) const
+{
+    return FindRow(m_threads, object, [](const ThreadInfo& thread) -> const QString& { return thread.tid; });
+}
+
 void CExploreThreadPage::OnBnClickedButton1()
 {
     m_gotoButton->setEnabled(false);
@@ -181,6 +220,7 @@ void CExploreThreadPage::OnItemDoubleClicked(int row)
         return;
     CExplorePostPage& posts = *m_explorer.m_explorePostPage;
     posts.m_tid = m_threads[static_cast<size_t>(row)].tid;
+    posts.m_title = m_threads[static_cast<size_t>(row)].title;
     posts.m_edit->setText(QStringLiteral("1"));
     posts.OnBnClickedButton1();
     m_explorer.m_tab->setCurrentWidget(&posts);
@@ -199,6 +239,11 @@ std::unique_ptr<TBObject> CExplorePostPage::SelectedObject() const
     return CopyOf(m_posts, SelectedRow());
 }
 
+int CExplorePostPage::RowOf(const TBObject& object) const
+{
+    return FindRow(m_posts, object, [](const PostInfo& post) -> const QString& { return post.pid; });
+}
+
 void CExplorePostPage::OnBnClickedButton1()
 {
     if (m_tid.isEmpty())
@@ -212,8 +257,9 @@ void CExplorePostPage::OnBnClickedButton1()
     auto result = std::make_shared<Result>();
     m_explorer.Request(
         [forumID = m_forumID, tid = m_tid, page, result] {
-            if (TiebaClawerProxy::GetInstance().GetPosts(forumID, tid, page, result->posts, result->lzls) !=
-                TiebaClawer::POSTS_OK) {
+            // Posts whose sub-posts did not come are shown without them.
+            if (!TiebaClawer::PostsRead(
+                    TiebaClawerProxy::GetInstance().GetPosts(forumID, tid, page, result->posts, result->lzls))) {
                 result->posts.clear();
                 result->lzls.clear();
             }
@@ -251,6 +297,11 @@ CExploreLzlPage::CExploreLzlPage(CExplorerDlg& explorer, QWidget* parent) : CExp
 std::unique_ptr<TBObject> CExploreLzlPage::SelectedObject() const
 {
     return CopyOf(m_lzls, SelectedRow());
+}
+
+int CExploreLzlPage::RowOf(const TBObject& object) const
+{
+    return FindRow(m_lzls, object, [](const LzlInfo& lzl) -> const QString& { return lzl.commentId; });
 }
 
 void CExploreLzlPage::ShowLzls(std::vector<LzlInfo> lzls)

@@ -1,7 +1,7 @@
 #include <dialogs/ImageViewDlg.h>
 
 #include "DialogUnits.h"
-#include "RequestThread.h"
+#include "PictureThread.h"
 
 #include <dialogkit/InputDlg.h>
 
@@ -65,22 +65,6 @@ CImageViewDlg::CImageViewDlg(CImageViewDlg** ownerPointer, QWidget* owner)
     connect(m_imageScrollBar, &QScrollBar::valueChanged, m_imageStatic, qOverload<>(&QWidget::update));
 }
 
-namespace {
-
-// Shared by every viewer and joined at exit: a viewer that closes drops its
-// queued pictures and the answers that come after it; a download under way
-// (up to a request's whole time limit) ends on its own.
-CRequestThread& PictureThread()
-{
-    // The cache the downloads go through is made first, so that it is
-    // destroyed only after the thread has been joined.
-    CImageCache::GetInstance();
-    static CRequestThread thread;
-    return thread;
-}
-
-}  // namespace
-
 CImageViewDlg::~CImageViewDlg()
 {
     if (m_posted)
@@ -121,23 +105,9 @@ void CImageViewDlg::SetImages(std::vector<QString> urls)
     m_imageStatic->update();
     for (size_t index = 0; index < m_imageUrls.size(); ++index) {
         m_posted = true;
-        PictureThread().Post(
-            [viewer = QPointer<CImageViewDlg>(this), generation, index, url = m_imageUrls[index]] {
-                QImage image;
-                GetImage(CImageCache::GetInstance(), url, image);
-                QCoreApplication* app = QCoreApplication::instance();
-                if (!app)
-                    return;
-                // Checked on the window thread, where viewers are destroyed.
-                QMetaObject::invokeMethod(
-                    app,
-                    [viewer, generation, index, image] {
-                        if (viewer)
-                            viewer->OnImageLoaded(generation, index, image);
-                    },
-                    Qt::QueuedConnection);
-            },
-            this);
+        LoadPicture(m_imageUrls[index], this, [this, generation, index](QImage image) {
+            OnImageLoaded(generation, index, std::move(image));
+        });
     }
     if (m_imageUrls.empty())
         emit imagesLoaded();

@@ -67,6 +67,8 @@ MessageAnswer RunMessageBox(const MessageRequest& request)
     const QString caption = request.caption.isEmpty() ? QGuiApplication::applicationDisplayName() : request.caption;
     QMessageBox box(BoxIcon(request.icon), caption, request.text, BoxButtons(request.buttons),
                     QApplication::activeWindow());
+    // Error codes and links in a box are worth copying.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     // A default answer that is not among the buttons leaves Qt's choice.
     if (box.button(BoxButton(request.defaultAnswer)))
         box.setDefaultButton(BoxButton(request.defaultAnswer));
@@ -138,7 +140,14 @@ void InstallQtHooks()
     });
 
     SetUrlOpener([](const QString& url) {
-        return CallOnGuiThread<bool>([url] { return QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode)); })
+        return CallOnGuiThread<bool>([url] {
+                   if (QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode)))
+                       return true;
+                   // Without a word a click on a link would look like a dead link.
+                   ShowMessage(QStringLiteral("无法打开浏览器，请复制链接到浏览器中打开：\n") + url, QString(),
+                               MessageIcon::Warning);
+                   return false;
+               })
             .value_or(false);
     });
 

@@ -12,6 +12,9 @@ namespace {
 
 // Gentle enough for a moderator who confirms every operation by hand.
 constexpr double DEMO_TRAFFIC_PER_MINUTE = 20.0;
+// A pass every second would bury the moderator's log in scan lines; every
+// ten seconds a pass finds a few new posts, as on a busy forum.
+constexpr int DEMO_SCAN_INTERVAL = 10;
 
 QString Describe(const DemoFailure& failure, const QString& folder)
 {
@@ -36,7 +39,10 @@ QString Describe(const DemoFailure& failure, const QString& folder)
 
 } // namespace
 
-CDesktopDemo::CDesktopDemo() : m_setup(DemoOptions{.trafficPerMinute = DEMO_TRAFFIC_PER_MINUTE}) {}
+CDesktopDemo::CDesktopDemo()
+    : m_setup(DemoOptions{.trafficPerMinute = DEMO_TRAFFIC_PER_MINUTE, .scanInterval = DEMO_SCAN_INTERVAL})
+{
+}
 
 QString CDesktopDemo::Start(const QString& folder, QString& error)
 {

@@ -123,7 +123,10 @@ void OnScanPostPage(int worker, const ThreadInfo& thread, int page, int& /*resul
 
 void OnConfirm(const Operation& op, int& result)
 {
-    result = CConfirmDlg::Confirm(op) ? 1 : 0;
+    // An earlier listener (a plug-in) may have answered already.
+    if (result != CONFIRM_ACCEPTED)
+        return;
+    result = CConfirmDlg::Confirm(op, CConfirmPacing::Shared(), &CKVNOperate::GetInstance());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <main/KorvaneApp.h>
 
+#include <main/AppIcon.h>
 #include <main/DesktopDemo.h>
 #include <main/KVNListeners.h>
 #include <main/KorvaneDlg.h>
@@ -14,12 +15,17 @@
 #include <gui/CrashHandler.h>
 #include <gui/QtHooks.h>
 
+#include <rules/ConditionEditors.h>
+
 #include <helper/PlatformHooks.h>
 
 #include <QByteArray>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -53,12 +59,35 @@ void PrepareDesktopStartup()
 {
     PrepareStartup();
     CKVNListeners::GetInstance();
-    // The condition editor registry and the plug-in manager join here.
+    RegisterConditionEditors();
+    // The plug-in manager joins here.
+}
+
+void InstallLookAndLanguage()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    // The program speaks Chinese whatever the desktop's locale; a Chinese
+    // locale chooses the script (zh_TW, zh_HK).
+    const QLocale system = QLocale::system();
+    const QLocale chinese = system.language() == QLocale::Chinese ? system : QLocale(QLocale::Chinese, QLocale::China);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    // "qt" gathers the modules' catalogues; older installations have only qtbase.
+    for (const char* catalogue : {"qt", "qtbase"}) {
+        auto* translator = new QTranslator(app);
+        if (translator->load(chinese, QString::fromLatin1(catalogue), QStringLiteral("_"), folder) &&
+            QCoreApplication::installTranslator(translator))
+            break;
+        delete translator;
+    }
+    QApplication::setWindowIcon(AppIcon());
 }
 
 CKorvaneApp::CKorvaneApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(APP_NAME);
+    InstallLookAndLanguage();
     // The main window hides in the notification area; only its closing ends the program.
     setQuitOnLastWindowClosed(false);
 }
@@ -101,6 +130,7 @@ int CKorvaneApp::ExitInstance()
 {
     // Rules may hold code of plug-ins, which must be gone before those unload.
     ReleasePlanRules();
+    CConditionGUIManager::GetInstance().Clear();
     return m_exitCode;
 }
 

@@ -238,6 +238,8 @@ void CKorvaneDlg::ForumSet(const QString& typedName)
     m_startButton->setEnabled(true);
     m_pageEdit->setEnabled(true);
     m_explorerButton->setEnabled(true);
+    // The forum box has nothing more to take: the next step is starting.
+    m_startButton->setFocus(Qt::OtherFocusReason);
 
     *g_userConfig.m_forumName = forumName;
     CreateDir(CURRENT_USER_DIR);
@@ -327,7 +329,8 @@ void CKorvaneDlg::OnClose()
     if (!RequestClose())
         return;
     m_closing = true;
-    // Nobody answers questions any more: the operation engine hears "否".
+    // Nobody answers questions any more: they end unanswered, neither
+    // carried out nor ignored.
     CConfirmDlg::EndConfirmations();
     StopScanAndWait();
     SaveLogIfAsked(m_log.Document());
@@ -390,6 +393,9 @@ void CKorvaneDlg::HideToTray()
 {
     if (!m_notifyIcon || !(windowState() & Qt::WindowMinimized))
         return;
+    // A window shown again is placed by the window manager, usually
+    // elsewhere: it comes back where the moderator had it.
+    m_trayGeometry = saveGeometry();
     hide();
     m_notifyIcon->show();
 }
@@ -397,7 +403,10 @@ void CKorvaneDlg::HideToTray()
 void CKorvaneDlg::RestoreFromTray()
 {
     m_notifyIcon->hide();
-    showNormal();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (!m_trayGeometry.isEmpty())
+        restoreGeometry(m_trayGeometry);
+    show();
     raise();
     activateWindow();
 }

@@ -48,6 +48,16 @@ public:
         return POP_ITEM;
     }
 
+    // Calls visit(item) for every item queued now, oldest first, under the
+    // queue's lock: visit must be quick and must not touch the queue.
+    template <class Visit>
+    void ForEach(Visit&& visit)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (const T& item : m_queue)
+            visit(item);
+    }
+
     // Wakes every waiter; the queue stays stopped.
     void Stop()
     {

@@ -7,6 +7,8 @@
 //   g_check*IllegalEvent       TrustedRules first: a match makes the item
 //                              legal; then the first matching IllegalRules
 //                              entry makes it illegal and counts the catch
+//   g_scanOnceStartEvent       the log names, once a scan, each rule that a
+//                              pattern that does not compile switched off
 //
 // The rule listeners pass over the rules that the keyword prefilter shows
 // cannot match, which leaves every answer as trying each rule would give.

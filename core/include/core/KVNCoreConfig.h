@@ -11,9 +11,32 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <vector>
+
+// The scalar options as one consistent set, copied under the options lock.
+// Engine threads work from such a copy (a pass, an operation), never from the
+// options themselves, which the window thread replaces when a plan is applied.
+struct CoreOptionValues {
+    int scanInterval = 0;
+    int onlyScanTitle = 0;
+    int scanPageCount = 0;
+    int briefLog = 0;
+    int threadCount = 0;
+    int clawerInterface = 0;
+    int deleteItems = 0;
+    int banID = 0;
+    int defriend = 0;
+    float deleteInterval = 0;
+    int banDuration = 0;
+    QString banReason;
+    int banTrigCount = 0;
+    int defriendTrigCount = 0;
+    int confirm = 0;
+    int clientBanInterface = 0;
+};
 
 class CKVNCoreConfig : public CConfigBase {
 public:
@@ -27,9 +50,18 @@ public:
     void OnChange() override;
     void PostChange() override;
 
-    // Held during every bulk change and by whoever reads IllegalRules,
-    // TrustedRules or TrustedThreads (the core listeners while they match).
-    std::mutex m_optionsLock;
+    // The scalars as they stand, taken under m_optionsLock: never half of
+    // an old plan and half of a new one. Not to be called with the lock held.
+    CoreOptionValues Snapshot() const;
+
+    // Held during every bulk change, by whoever reads IllegalRules,
+    // TrustedRules or TrustedThreads (the core listeners while they match)
+    // and by Snapshot.
+    mutable std::mutex m_optionsLock;
+    // Counts the PostChange calls, under m_optionsLock: what was worked out
+    // from the rule lists (the keyword prefilter's summary) is worked out
+    // again after any change made inside the hooks, edits in place included.
+    uint64_t m_changeGeneration = 0;
 
     // Seconds to wait after each scan pass, 0 … 600.
     COption<int> m_scanInterval;

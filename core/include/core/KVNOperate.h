@@ -5,12 +5,18 @@
 // g_pTiebaOperate, one request after another, with a pause after each
 // successful deletion. Every step is framed by its pre and post events and
 // every result goes to the log, failures with a retry link.
+//
+// Only the moderator's own "否" ignores an item for good; a question nobody
+// answered leaves no trace. Questions about items whose thread or floor was
+// deleted while they waited are dropped unasked, and the moderator may
+// answer the questions waiting at one moment all at once.
 
 #include <core/BlockingQueue.h>
 #include <core/Operation.h>
 
 #include <forumlink/Singleton.h>
 #include <forumlink/TBObject.h>
+#include <helper/RequestStop.h>
 
 #include <QString>
 
@@ -21,7 +27,24 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
+#include <utility>
+#include <vector>
+
+// What the listeners of g_comfirmEvent leave in its result (1 on entry).
+enum ConfirmResult {
+    // The moderator said "否": the item is ignored for good.
+    CONFIRM_DECLINED = 0,
+    CONFIRM_ACCEPTED = 1,
+    // Nobody answered (the program closes, the session stops): the operation
+    // is dropped without a verdict, neither carried out nor recorded, so the
+    // next run judges the item again.
+    CONFIRM_UNANSWERED = 2,
+};
+
+struct CoreOptionValues;
 
 class CKVNOperate : public Singleton<CKVNOperate> {
     friend class Singleton<CKVNOperate>;
@@ -42,7 +65,32 @@ public:
     static constexpr std::chrono::milliseconds NO_TIME_LIMIT = std::chrono::milliseconds::max();
     bool WaitUntilIdle(std::chrono::milliseconds timeout = NO_TIME_LIMIT);
 
+    // For a program that is stopping: the request in flight is aborted at
+    // once, no further step of its operation is sent, a pause after a
+    // deletion is cut short, and every operation taken up from now on is
+    // dropped unperformed (not recorded as declined, so that a later scan
+    // judges its item again), until ResumeOperations. Any thread.
+    void StopOperations();
+    void ResumeOperations();
+
     using Pauser = std::function<void(std::chrono::milliseconds)>;
+    using OperationFilter = std::function<bool(const Operation&)>;
+
+    // The questions waiting in the confirmation queue now that will be put
+    // to the moderator (not those already answered in a batch, nor those to
+    // be dropped unasked), counted among those `which` picks (all when
+    // empty). upTo marks the moment, so that a batch answer acts on exactly
+    // the questions counted, whatever arrived since.
+    struct WaitingQuestions {
+        size_t count = 0;
+        uint64_t upTo = 0;
+    };
+    WaitingQuestions Waiting(const OperationFilter& which = {});
+    // The moderator's answer (CONFIRM_ACCEPTED or CONFIRM_DECLINED) to every
+    // question `which` picks among those waiting at upTo, each as if he had
+    // answered it in its turn: the confirmation thread settles them in queue
+    // order, unasked, after the question being asked now.
+    void AnswerWaiting(int result, uint64_t upTo, OperationFilter which = {});
 
 protected:
     // Starts the operation thread, then the confirmation thread. Protected
@@ -59,15 +107,41 @@ protected:
     void SetPauser(Pauser pauser);
 
 private:
+    // A question in the confirmation queue; tickets grow in queue order.
+    struct QueuedConfirmation {
+        uint64_t ticket = 0;
+        Operation op;
+    };
+    struct StandingAnswer {
+        int result;
+        uint64_t upTo;
+        OperationFilter which;
+    };
+
     void ConfirmThread();
     // Whether the operation goes on to be carried out: asks the listeners
-    // of g_comfirmEvent when it must, records a declined item as ignored.
-    bool Confirm(const Operation& op);
+    // of g_comfirmEvent when it must (unless a batch answer already covers
+    // it), records a declined item as ignored.
+    bool Confirm(const Operation& op, std::optional<int> answered);
+    // Whether the operation would be put to the moderator as things stand
+    // under these options. Under m_stateLock.
+    bool WouldAskLocked(const CoreOptionValues& options, const Operation& op) const;
+    // The batch answer covering entry, if any; forgets the answers no later
+    // entry can fall under. Under m_stateLock.
+    std::optional<int> StandingAnswerLocked(const QueuedConfirmation& entry) const;
+    std::optional<int> TakeStandingAnswer(const QueuedConfirmation& entry);
+    // The item stands in a thread or under a floor deleted since: nothing
+    // is left to delete, nor to ask about.
+    bool IsDead(const TBObject& object);
+    bool IsDeadLocked(const TBObject& object) const;
+    void RecordDeleted(const TBObject& object, bool wholeThread);
     void OperateThread();
+    // Each operation is carried out with one copy of the options, taken as
+    // it starts: a plan applied meanwhile takes effect with the next one.
     void Operate(const Operation& op);
-    void Ban(const Operation& op);
+    void Ban(const Operation& op, const CoreOptionValues& options);
     void Defriend(const Operation& op);
-    void Delete(const Operation& op);
+    void Delete(const Operation& op, const CoreOptionValues& options);
     // The post id a ban names: empty when it cannot be had.
     QString BanPostId(const TBObject& object) const;
     void Pause(std::chrono::milliseconds duration);
@@ -76,10 +150,17 @@ private:
     void Received();
     void Finished();
 
-    BlockingQueue<Operation> m_confirmQueue;
+    bool Stopping() const { return m_requestStop.IsStopped(); }
+
+    // Both threads make their requests under it; StopOperations throws it.
+    CRequestStop m_requestStop;
+
+    BlockingQueue<QueuedConfirmation> m_confirmQueue;
     BlockingQueue<Operation> m_operateQueue;
 
-    // Guards the pause, the engine's end and the count of what is unfinished.
+    // Guards the pause, the engine's end, the count of what is unfinished,
+    // the tickets, the batch answers and the deleted floors. Taken before a
+    // queue's lock where both are held.
     std::mutex m_stateLock;
     std::condition_variable m_pauseCond;  // the engine's end cuts a pause short
     std::condition_variable m_idleCond;   // the last unfinished operation is done
@@ -87,6 +168,11 @@ private:
     Pauser m_pauser;
     // Queued, being confirmed or being carried out.
     size_t m_unfinished = 0;
+    uint64_t m_lastTicket = 0;
+    std::vector<StandingAnswer> m_standingAnswers;
+    // (thread id, floor) of the posts deleted: their sub-posts went with
+    // them, and the service answers a deletion of one with "890".
+    std::set<std::pair<int64_t, QString>> m_deletedFloors;
 
     // Last: they start once everything above exists.
     std::unique_ptr<std::thread> m_operateThread;

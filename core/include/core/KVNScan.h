@@ -5,8 +5,11 @@
 // posts and sub-posts page by page. Judging is the check events' business
 // (the core listeners first); what they flag goes to the operation engine.
 
+#include <core/KVNCoreConfig.h>
+
 #include <forumlink/Singleton.h>
 #include <forumlink/TBObject.h>
+#include <helper/RequestStop.h>
 #include <helper/ThreadHelper.h>
 
 #include <QString>
@@ -15,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -36,8 +40,9 @@ public:
     // so "2abc" is page 2, not nothing.
     static int ReadPageNumber(const QString& page);
     // Returns at once. The scan threads notice between threads, posts,
-    // sub-posts and pages, and at once while waiting between passes; a
-    // request already under way is not interrupted.
+    // sub-posts and pages, and at once while waiting between passes; the
+    // requests they have under way (pictures included) are aborted, and
+    // none starts after the stop.
     void StopScan();
     // Nonzero while a scan thread runs; to wait for the end of a scan, call
     // StopScan and poll this.
@@ -58,6 +63,14 @@ private:
     struct PageItems {
         std::vector<PostInfo> posts;
         std::vector<LzlInfo> lzls;
+        // The page came, but the answer for its sub-posts did not.
+        bool lzlsTimedOut = false;
+    };
+    // Whether a worker read all of a thread that it judged: a sub-post answer
+    // or a picture that did not come leaves the thread to be read again.
+    struct ThreadWalk {
+        bool lzlsTimedOut = false;
+        bool complete = true;
     };
 
     void ScanThread(QString page);
@@ -73,10 +86,16 @@ private:
     // the page already read by the caller (page 1 comes with the thread's
     // page count and is not read twice), or null to read it here.
     int ScanPostPage(const ThreadInfo& thread, int page, int hasHistoryReply, int depth, const PageItems* readAhead,
-                     int worker);
+                     int worker, ThreadWalk& walk);
     // Fire the check event and queue what it flags, unless handled before.
-    void JudgePost(const ThreadInfo& thread, const PostInfo& post);
-    void JudgeLzl(const ThreadInfo& thread, const LzlInfo& lzl);
+    void JudgePost(const ThreadInfo& thread, const PostInfo& post, ThreadWalk& walk);
+    void JudgeLzl(const ThreadInfo& thread, const LzlInfo& lzl, ThreadWalk& walk);
+    // Runs check (one check event for item) watching the pictures it
+    // downloads. A picture that did not come clears complete and is logged
+    // with the item, once however many it shows (not when the scan stopped:
+    // the stop cut the download short).
+    IllegalVerdict JudgeWatched(const ThreadInfo& thread, const TBObject& item,
+                                const std::function<IllegalVerdict()>& check, bool& complete) const;
     // Queues a flagged item of thread for confirmation and logs it.
     static void QueueIllegal(const ThreadInfo& thread, std::unique_ptr<TBObject> item, const IllegalVerdict& verdict);
 
@@ -88,6 +107,8 @@ private:
     // replaces a scan and by the destructor; StartScan clears it before the
     // new scan thread runs, so a stop requested right after a start is never lost.
     std::atomic<bool> m_stopFlag{false};
+    // Thrown with m_stopFlag: every scan thread makes its requests under it.
+    CRequestStop m_requestStop;
     mutable std::mutex m_waitLock;
     std::condition_variable m_waitCond;
     std::atomic<int> m_listRetryDelayMs{1000};
@@ -99,9 +120,11 @@ private:
     mutable std::mutex m_scanThreadLock;
     std::unique_ptr<TrackedThread> m_scanThread;
 
-    // The thread-list page of the pass: written by the scan thread, read by
-    // the workers while it waits for them.
+    // The thread-list page of the pass and the options it runs with (copied
+    // as it starts): written by the scan thread, read by the workers while
+    // it waits for them.
     std::vector<ThreadInfo> m_threads;
+    CoreOptionValues m_passOptions;
     size_t m_threadIndex = 0;
     std::mutex m_threadIndexLock;
     // Still true at the end of the post stage when no thread had new replies.

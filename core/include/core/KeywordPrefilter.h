@@ -17,10 +17,11 @@
 // was made from and, before passing over a rule, confirms that the rule
 // still holds them; a rule that does not is tried, and the summary is made
 // again for the next item. The conditions of illegal rules are confirmed by
-// identity, those of trusted rules also field by field: code that edits a
-// condition of an illegal rule of a plan in use replaces the condition or
-// the rule, as the settings window and every loader do (see ConditionStamp
-// in KeywordPrefilter.cpp).
+// identity, those of trusted rules also field by field; a summary is also
+// made again after every PostChange of the configuration. So code that
+// edits a condition of an illegal rule of a plan in use either replaces the
+// condition or the rule, or edits it inside OnChange … PostChange, as the
+// settings window does (see ConditionStamp in KeywordPrefilter.cpp).
 
 #include <forumlink/TBObject.h>
 

@@ -27,6 +27,10 @@ struct Operation {
     int length = 0;
     // Title of the thread the item stands in (a thread's own title).
     QString title;
+    // What the judging said of the item, as the log shows it (" 触发违规规则 "
+    // and the rule's name): items flagged by one rule carry the same text,
+    // which lets the moderator answer for a rule at once.
+    QString message;
     // Its objectType selects what is done.
     std::unique_ptr<TBObject> object;
 };

@@ -13,7 +13,13 @@ public:
         POSTS_OK = 0,
         POSTS_TIMEOUT = 1,
         POSTS_UNAVAILABLE = 2,
+        // The page was read but the answer for its sub-posts timed out: the
+        // posts (and the page's facts) are filled, the sub-posts are empty,
+        // and the page is not read completely.
+        POSTS_LZL_TIMEOUT = 3,
     };
+    // Whether the page's posts were read, whatever became of its sub-posts.
+    static bool PostsRead(GetPostsResult result) { return result == POSTS_OK || result == POSTS_LZL_TIMEOUT; }
 
     // One page of the thread list; ignoreThread is "pn": threads to skip.
     virtual bool GetThreads(const QString& forumName, const QString& ignoreThread, std::vector<ThreadInfo>& threads) = 0;

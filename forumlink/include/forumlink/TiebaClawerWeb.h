@@ -22,7 +22,8 @@ class TiebaClawerWeb : public TiebaClawer, public Singleton<TiebaClawerWeb> {
 public:
     // ignoreThread is the list offset ("pn"), a multiple of 50.
     bool GetThreads(const QString& forumName, const QString& ignoreThread, std::vector<ThreadInfo>& threads) override;
-    // Parses a post page read earlier, then fetches its sub-posts.
+    // Parses a post page read earlier, then fetches its sub-posts;
+    // POSTS_LZL_TIMEOUT when only those did not come.
     GetPostsResult GetPosts(const QString& fid, const QString& tid, const QString& page, const QString& src,
                             std::vector<PostInfo>& posts, std::vector<LzlInfo>& lzls,
                             AdditionalThreadInfo* addition = nullptr) override;
@@ -39,12 +40,14 @@ public:
     GetPostsResult GetPosts(const QString& tid, const QString& page, const QString& src,
                             std::vector<PostInfo>& posts, AdditionalThreadInfo* addition = nullptr);
     // Fetches the sub-posts of the given posts of that page. Any failure
-    // leaves lzls empty; it is not reported.
-    void GetLzls(const QString& fid, const QString& tid, const QString& page, const std::vector<PostInfo>& posts,
+    // leaves lzls empty; false only when the answer timed out (an answer
+    // without sub-posts is a page without them).
+    bool GetLzls(const QString& fid, const QString& tid, const QString& page, const std::vector<PostInfo>& posts,
                  std::vector<LzlInfo>& lzls);
 
     // The parsing halves of GetThreads and GetLzls, for answers read elsewhere.
-    // False when the page holds no thread-list entries (threads untouched).
+    // False when the page holds no thread-list entries, or none of them is
+    // readable (threads untouched).
     static bool ParseThreadList(const QString& page, std::vector<ThreadInfo>& threads);
     // lzls holds the sub-posts of the answer; empty when it is not readable.
     static void ParseLzls(const QString& answer, const QString& tid, const std::vector<PostInfo>& posts,

@@ -44,9 +44,15 @@ public:
     QString HTTPGet(const QString& url);
     QString HTTPPost(const QString& url, const QString& data);
 
+    // The ban length and reason the object was made with, read on the
+    // calling thread: for callers on the thread that changes them.
     QString BanID(const QString& userName, const QString& pid);
     QString BanID(const QString& userName);
     QString BanIDClient(const QString& userName);
+    // The same with the terms given, for threads that work from their own
+    // copy of the options (the operation engine).
+    QString BanID(const QString& userName, const QString& pid, int days, const QString& reason);
+    QString BanIDClient(const QString& userName, int days);
     QString Defriend(const QString& userID);
     QString DeleteThread(const QString& tid);
     QString DeletePost(const QString& tid, const QString& pid);
@@ -54,7 +60,7 @@ public:
 
 private:
     // The web ban form; pidField is empty or the post-id field with its "&".
-    QString WebBan(const QString& user, const QString& pidField);
+    QString WebBan(const QString& user, const QString& pidField, int days, const QString& reason);
     // POST to the client host, signed, with the account cookie.
     QString ClientHTTPPost(const QString& url, const QString& data);
     // The result code of a moderation answer; dumps answers that are not "0".

@@ -27,6 +27,8 @@ constexpr int HTTP_MAX_REDIRECTS = 10;
 // cookie text between threads serialise the requests that pass it.
 // A connection that fails or breaks off answers REQUEST_OK with an empty body;
 // 4xx and 5xx pages are answers like any other. Only http and https are fetched.
+// A request made under a stopped CRequestStop (RequestStop.h) is aborted at
+// once, or never sent, and answers as a timeout.
 QString HTTPGet(const QString& url, QString* cookie = nullptr);
 QString HTTPPost(const QString& url, const QString& data, QString* cookie = nullptr);
 // The body bytes undecoded; body untouched unless REQUEST_OK.

@@ -13,8 +13,16 @@ public:
 
     // Compiles the pattern (nothing for plain text). An invalid pattern reports
     // "正则表达式错误：" + text + "\r\n" + the library's description through the
-    // notifier and leaves an empty, plain, case-sensitive keyword.
+    // notifier. It keeps its text and flags, so that the user can correct it
+    // and a save writes back what he wrote, but it matches nothing.
     void Set(const QString& text, bool isRegex, bool ignoreCase);
+
+    // False for a pattern that did not compile.
+    bool IsValid() const { return !isRegex || regexp != nullptr; }
+    // Why the pattern did not compile: the library's description, or where
+    // the rules' ECMAScript grammar refuses it (or PCRE2 could not run it with
+    // the same meaning), that reason and its place in text. Empty when valid.
+    QString ErrorString() const { return m_errorString; }
 
     bool operator==(const RegexText& other) const
     {
@@ -31,4 +39,7 @@ public:
     std::shared_ptr<const QRegularExpression> wholeRegexp;
     // Lower-cased with the simple case mapping, so it keeps the length of text.
     QString lowerText;
+
+private:
+    QString m_errorString;
 };

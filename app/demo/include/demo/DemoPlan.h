@@ -10,5 +10,5 @@
 class CPlan;
 
 // referencePicture: the file of the picture the picture spam shows; no
-// picture rule when it is empty.
-void MakeDemoPlan(CPlan& plan, const forumsim::SpamProfile& spam, const QString& referencePicture);
+// picture rule when it is empty. scanInterval: seconds between passes.
+void MakeDemoPlan(CPlan& plan, const forumsim::SpamProfile& spam, const QString& referencePicture, int scanInterval);

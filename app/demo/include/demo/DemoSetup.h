@@ -20,6 +20,10 @@ struct DemoOptions {
     int threads = 40;
     // Generated posts per minute from the start; a demo may change it later.
     double trafficPerMinute = 0.0;
+    // Seconds between two passes of the demo's plan: a run of a few counted
+    // passes wants them back to back, a moderator watching the log a pace
+    // he can follow.
+    int scanInterval = 1;
 };
 
 // What went wrong, for each program to tell in its own words; detail names

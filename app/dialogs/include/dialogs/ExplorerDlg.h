@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -36,6 +37,7 @@ class CExploreLzlPage;
 class CExplorerPage;
 class CImageViewDlg;
 class CRequestThread;
+class TBObject;
 
 class CExplorerDlg : public CModelessDlg {
     Q_OBJECT
@@ -70,6 +72,8 @@ public:
     QPushButton* m_deleteButton;    // 1001, "删除"
     QPushButton* m_banButton;       // 1002, "封禁"
     QPushButton* m_explorerButton;  // 1003, "浏览器"
+    // What the last deletion or ban by hand came to.
+    QLabel* m_statusStatic;
 
     CExploreThreadPage* m_exploreThreadPage;
     CExplorePostPage* m_explorePostPage;
@@ -88,9 +92,13 @@ private:
     void OnBnClickedButton3();  // "浏览器"
     // The page of the selected tab.
     CExplorerPage* CurrentPage() const;
-    // The end of a moderation request: its sound, or the failure text with
-    // the service's code and its words.
-    static void Finish(const QString& code, const QString& successSound, const QString& failure);
+    // The ends of the moderation requests by hand, reported as the scan
+    // reports its own: the sound, the status line and the log on success, the
+    // error box, the status line and a log line with a retry link otherwise.
+    void DeleteFinished(const TBObject& object, const QString& title, const QString& code);
+    void BanFinished(const TBObject& object, const QString& postId, const QString& code);
+    // The title of the thread an item stands in, as the log names it.
+    QString TitleOf(const TBObject& object) const;
 
     int m_pendingRequests = 0;
     bool m_closed = false;

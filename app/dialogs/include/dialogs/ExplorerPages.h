@@ -29,6 +29,11 @@ public:
     // A copy of the object of the selected row; null without a selection.
     virtual std::unique_ptr<TBObject> SelectedObject() const = 0;
 
+    // Marks the row that shows object, when this page shows it, as deleted:
+    // struck through, greyed and labelled, so that what was done stays in
+    // sight until the page is loaded again.
+    void MarkDeleted(const TBObject& object);
+
     // The page box as a page number: 0 or less, or no number, is page 1,
     // and the box then shows "1".
     int NormalisedPage();
@@ -43,6 +48,8 @@ protected:
     void SetColumns(const QString& first, const QString& second, const QString& third);
     void AddRow(const QString& first, const QString& second, const QString& third);
     void ClearRows();
+    // The row of the object with object's id, or -1.
+    virtual int RowOf(const TBObject& object) const = 0;
     // "转到"
     virtual void OnBnClickedButton1() {}
     // A row became selected.
@@ -65,6 +72,7 @@ public:
     std::vector<ThreadInfo> m_threads;
 
 protected:
+    int RowOf(const TBObject& object) const override;
     void OnItemSelected(int row) override;
     void OnItemDoubleClicked(int row) override;
 };
@@ -80,10 +88,12 @@ public:
     void OnBnClickedButton1() override;
 
     QString m_forumID;
-    QString m_tid;  // the thread shown; empty at first
+    QString m_tid;    // the thread shown; empty at first
+    QString m_title;  // its title, for the log
     std::vector<PostInfo> m_posts;
 
 protected:
+    int RowOf(const TBObject& object) const override;
     void OnItemSelected(int row) override;
 };
 
@@ -100,5 +110,6 @@ public:
     std::vector<LzlInfo> m_lzls;
 
 protected:
+    int RowOf(const TBObject& object) const override;
     void OnItemSelected(int row) override;
 };

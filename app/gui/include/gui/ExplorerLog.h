@@ -9,6 +9,15 @@
 // reached the queue. Clicking a link fires g_openLinkInLogEvent; a link that
 // no listener handles opens in the user's browser.
 //
+// The view follows new lines only while it is scrolled to the bottom, as a
+// terminal does; scrolled up it stays where the moderator put it and counts
+// the lines that arrived below, "N 条新日志" on a button that jumps to them.
+// It shows the newest VIEW_LINES lines (a day of scanning would otherwise
+// pile up a million blocks) and the document keeps as many in memory; older
+// lines go to the log folder while the plan saves logs (AutoSaveLog), so a
+// save still holds the whole session. The view takes the keyboard focus
+// (Home/End, PageUp/PageDown, Ctrl+F finds text).
+//
 // Create it on the GUI thread. Before Init and after Detach entries are
 // dropped; destroy it only once no thread can log to it any more (after
 // SetCoreLog(nullptr), or with the engines stopped).
@@ -17,8 +26,11 @@
 
 #include <base/LogDocument.h>
 
+#include <gui/LogFindBar.h>
+
 #include <QObject>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QTime>
 
@@ -33,6 +45,10 @@ class CExplorerLog : public QObject, public ILog {
     Q_OBJECT
 
 public:
+    // Lines in view and in memory; the view removes the oldest in chunks of a
+    // quarter of that, since each removal relays out what stays.
+    static constexpr int VIEW_LINES = 5000;
+
     explicit CExplorerLog(QObject* parent = nullptr);
     ~CExplorerLog() override;
 
@@ -54,6 +70,13 @@ public:
     void OnLinkClicked(const QString& url);
 
     const CLogDocument& Document() const { return m_document; }
+    // Lines that arrived while the view was scrolled up, not yet seen.
+    int UnseenLines() const { return m_unseen; }
+    // "N 条新日志": shown while there are unseen lines.
+    QPushButton* JumpButton() const { return m_jumpButton; }
+    CLogFindBar* FindBar() const { return m_findBar; }
+    // To the newest line; the view follows again.
+    void JumpToEnd();
 
 private:
     struct Entry {
@@ -65,9 +88,19 @@ private:
     void AppendQueued();
     // The entries on screen, one block each, without the document's line break.
     void Show(const std::vector<Entry>& entries);
+    // Removes the oldest blocks beyond VIEW_LINES; keeps what is in sight
+    // where it is unless the view follows.
+    void TrimView(bool following);
+    void SetUnseen(int lines);
+    void PlaceJumpButton();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     CLogDocument m_document;
     QPointer<QTextBrowser> m_view;
+    QPointer<QPushButton> m_jumpButton;  // on the view
+    QPointer<CLogFindBar> m_findBar;     // on the view
+    int m_unseen = 0;
+    bool m_following = true;  // the view keeps to the newest line
     std::atomic<bool> m_attached{false};
     std::mutex m_queueLock;
     std::vector<Entry> m_queue;

@@ -9,6 +9,10 @@
 //   bd:USER,PID     BanID or BanIDClient   封禁成功！ / 封禁失败！
 //   df:UID          Defriend               拉黑成功！ / 拉黑失败！
 //
+// In the window's log the result names the item of the line whose link was
+// clicked, "重试删除 <thread> 5楼：删除成功！", and a failure adds the service's
+// code and its words; elsewhere only the result is logged.
+//
 // "bd:" bans through the client interface when the plan's
 // ClientBanInterface is 1 or the post id is empty, else through the web
 // form with the post id.

@@ -12,7 +12,9 @@
 //   worker takes a thread       (unless vetoed) its line: tid + " " + title
 //   worker reads a page         its line: tid + ":" + page + " " + title
 //   worker finished             its line: "线程结束"
-//   confirm an operation        the confirm dialog; "否" or closing it vetoes
+//   confirm an operation        the confirm dialog; "否" or closing it vetoes,
+//                               and the item is ignored; a question still
+//                               open when the program closes ends unanswered
 //   log link                    the retry commands (gui/LogLinkCommands.h)
 //
 // The scan events arrive on the engine's threads, which never wait for the

@@ -53,6 +53,13 @@ QString CommandLineHelp();
 CKorvaneDlg* GetMainDlg();
 void SetMainDlg(CKorvaneDlg* dlg);
 
+// The program's look on every window: Qt's own texts (the buttons of message
+// boxes, the folder chooser) in Chinese, as the program's own are, from Qt's
+// translations for a Chinese system locale or else for zh_CN, and the
+// program's icon on every window that sets none of its own. Needs the
+// application; the constructor calls it.
+void InstallLookAndLanguage();
+
 // The start-up steps between the main window object and its initialisation:
 // the windowless PrepareStartup and the application listeners, which
 // subscribe to the core events. g_pLog is the caller's to set first.

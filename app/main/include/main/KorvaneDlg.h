@@ -21,6 +21,7 @@
 
 #include <gui/ExplorerLog.h>
 
+#include <QByteArray>
 #include <QString>
 #include <QTimer>
 
@@ -114,6 +115,7 @@ private:
 
     CExplorerLog m_log;
     QSystemTrayIcon* m_notifyIcon = nullptr;  // null where the desktop has no tray
+    QByteArray m_trayGeometry;                // where the window was when it went to the tray
     QTimer m_bannedUserResetTimer;
     std::unique_ptr<TrackedThread> m_updateThread;
     int m_forumNameListener = -1;
