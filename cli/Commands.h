@@ -15,5 +15,6 @@ struct Command {
 
 std::vector<Command> AccountCommands();
 std::vector<Command> PlanCommands();
+std::vector<Command> PlanEditCommands();
 std::vector<Command> ParseCommands();
 std::vector<Command> ScanCommands();

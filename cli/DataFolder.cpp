@@ -8,8 +8,48 @@
 
 #include <forumlink/ServiceSettings.h>
 
+#include <base/CurrentUser.h>
+
 #include <QDir>
 #include <QFileInfo>
+
+namespace {
+
+// What a damaged file means for the commands, and where what it held is.
+QString DamagedFileText(const DamagedSettingsFile& damaged)
+{
+    QString text = QStringLiteral("\"") + damaged.file + QStringLiteral("\" is damaged and could not be read");
+    switch (damaged.kind) {
+    case DamagedSettingsFile::GLOBAL:
+        text += QStringLiteral(", so no account is in use");
+        break;
+    case DamagedSettingsFile::COOKIE:
+        text += QStringLiteral(", so the account \"") + CurrentUserName() + QStringLiteral("\" has no login");
+        break;
+    case DamagedSettingsFile::ACCOUNT:
+    case DamagedSettingsFile::CACHE:
+    case DamagedSettingsFile::PLAN:
+        text += QStringLiteral(", so its defaults are used");
+        break;
+    }
+    text += damaged.copy.isEmpty()
+                ? QStringLiteral("; no copy of it could be made, so it is left as it is")
+                : QStringLiteral("; what it held is kept in \"") + damaged.copy + QLatin1Char('"');
+    switch (damaged.kind) {
+    case DamagedSettingsFile::GLOBAL:
+        text += QStringLiteral(" (choose the account again: korvane-cli account use NAME)");
+        break;
+    case DamagedSettingsFile::COOKIE:
+        text += QStringLiteral(" (add the account again: korvane-cli account add ") + CurrentUserName() +
+                QLatin1Char(')');
+        break;
+    default:
+        break;
+    }
+    return text;
+}
+
+}  // namespace
 
 int OpenDataFolder(const ParsedCommand& command, CConsole& console, FolderUse use, bool needsService)
 {
@@ -36,5 +76,7 @@ int OpenDataFolder(const QString& folder, CConsole& console, FolderUse use, bool
     }
     PrepareStartup();
     LoadStartupSettings();
+    for (const DamagedSettingsFile& damaged : KeepDamagedSettingsFiles())
+        console.Warning(DamagedFileText(damaged));
     return EXIT_OK;
 }

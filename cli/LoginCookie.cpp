@@ -2,7 +2,8 @@
 
 #include "Console.h"
 
-#include <QFile>
+#include <helper/FileHelper.h>
+
 #include <QRegularExpression>
 
 #include <csignal>
@@ -14,19 +15,10 @@ namespace {
 // A login pair with its name and semicolon is never this short; a shorter
 // one was cut off when copied.
 constexpr qsizetype MIN_PAIR_LENGTH = 50;
-
-QByteArray ReadAll(int fd)
-{
-    QByteArray bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        bytes.append(buffer, n);
-    }
-    return bytes;
-}
+// A browser's whole cookie line runs to a few kilobytes; what is far longer
+// is no cookie text (a device such as /dev/zero, a wrong file), and is not
+// read to its end.
+constexpr qint64 MAX_COOKIE_TEXT = 64 * 1024;
 
 // The terminal's settings while echo is off, for the signal handler below.
 termios s_echoingTerminal{};
@@ -54,7 +46,7 @@ QByteArray ReadHidden(CConsole& console)
     }
     QByteArray line;
     char c;
-    while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
+    while (line.size() <= MAX_COOKIE_TEXT && ::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
         line.append(c);
     if (hidden) {
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &s_echoingTerminal);
@@ -70,15 +62,31 @@ QByteArray ReadHidden(CConsole& console)
 
 std::optional<QString> ReadLoginCookieText(const QString& path, CConsole& console, QString* error)
 {
-    if (!path.isEmpty()) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            *error = QStringLiteral("cannot read the cookie file \"") + path + QLatin1Char('"');
-            return std::nullopt;
-        }
-        return QString::fromUtf8(file.readAll());
+    const QString source =
+        path.isEmpty() ? QStringLiteral("standard input") : QLatin1Char('"') + path + QLatin1Char('"');
+    QByteArray bytes;
+    CappedRead read = CappedRead::READ;
+    if (!path.isEmpty())
+        read = ReadFileCapped(path, MAX_COOKIE_TEXT, bytes);
+    else if (::isatty(STDIN_FILENO))
+        bytes = ReadHidden(console);
+    else
+        read = ReadCapped(STDIN_FILENO, MAX_COOKIE_TEXT, bytes);
+    if (bytes.size() > MAX_COOKIE_TEXT)
+        read = CappedRead::TOO_LARGE;
+    switch (read) {
+    case CappedRead::READ:
+        return QString::fromUtf8(bytes);
+    case CappedRead::FAILED:
+        *error = path.isEmpty() ? QStringLiteral("cannot read the cookie from standard input")
+                                : QStringLiteral("cannot read the cookie file ") + source;
+        break;
+    case CappedRead::TOO_LARGE:
+        *error = QStringLiteral("the cookie text from ") + source + QStringLiteral(" is longer than ") +
+                 QString::number(MAX_COOKIE_TEXT / 1024) + QStringLiteral(" KB: it is not a login cookie");
+        break;
     }
-    return QString::fromUtf8(::isatty(STDIN_FILENO) ? ReadHidden(console) : ReadAll(STDIN_FILENO));
+    return std::nullopt;
 }
 
 QString NormalizeLoginCookie(const QString& text)

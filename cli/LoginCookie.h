@@ -9,7 +9,9 @@
 class CConsole;
 
 // The text of path, or of standard input when path is empty; on a terminal
-// it is asked for without echo. nullopt with error set when nothing can be read.
+// it is asked for without echo. nullopt with error set when nothing can be
+// read, or when the source holds far more than any cookie (it is not read
+// to its end).
 std::optional<QString> ReadLoginCookieText(const QString& path, CConsole& console, QString* error);
 
 // "BDUSS=...;STOKEN=...;" from a cookie text in any of the usual shapes

@@ -17,7 +17,7 @@ namespace {
 std::vector<Command> AllCommands()
 {
     std::vector<Command> commands;
-    for (auto group : {AccountCommands(), PlanCommands(), ParseCommands(), ScanCommands()})
+    for (auto group : {AccountCommands(), PlanCommands(), PlanEditCommands(), ParseCommands(), ScanCommands()})
         commands.insert(commands.end(), group.begin(), group.end());
     return commands;
 }

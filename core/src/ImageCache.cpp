@@ -2,6 +2,7 @@
 
 #include <core/ImageDownloadWatch.h>
 
+#include <helper/AtomicFile.h>
 #include <helper/FileHelper.h>
 #include <helper/HTTPHelper.h>
 #include <helper/ImageHelper.h>
@@ -9,7 +10,6 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -86,9 +86,7 @@ void CImageCache::Store(const QString& path, const QByteArray& bytes) const
     if (!CreateDir(m_folder))
         return;
     // A file that cannot be written costs a download next time, nothing more.
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-        file.commit();
+    WriteFileAtomically(path, bytes);
 }
 
 void CImageCache::CleanThread()

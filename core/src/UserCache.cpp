@@ -33,6 +33,8 @@ CUserCache::CUserCache()
         &m_bannedUserOption,
         &m_defriendedUserOption,
     };
+    // A forum watched for years leaves a cache of hundreds of megabytes.
+    m_maxFileBytes = size_t(2) << 30;
 }
 
 CUserCache::CUserCache(const CUserCache& other) : CUserCache()
@@ -67,6 +69,10 @@ void CUserCache::CopyPersistent(const CUserCache& other)
 
 bool CUserCache::Save(const QString& path) const
 {
+    // The snapshot has not loaded anything: a cache file this object could
+    // not read is kept aside here, or the snapshot would overwrite it.
+    if (!KeepUnreadFile(path))
+        return false;
     // Writing a large cache takes a while; the engines go on meanwhile.
     const CUserCache snapshot(*this, PersistentOnly{});
     return snapshot.CConfigBase::Save(path);

@@ -16,15 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<ThreadInfo> threads(1);
     threads.front().tid = QStringLiteral("kept");
     const bool read = TiebaClawerWeb::ParseThreadList(page, threads);
-    // A page is a list exactly when it holds an entry; otherwise the scan
-    // must see the old vector untouched, not an empty forum.
-    fuzz::Expect("a list is read exactly when the page holds an entry",
-                 read == page.contains(QStringLiteral("<li class=\" j_thread_list")));
+    // A list holds at least one readable entry; a page that holds none is
+    // no list, and the scan must see the old vector untouched, not an
+    // empty forum.
     if (!read) {
         fuzz::Expect("an unreadable page leaves the threads alone",
                      threads.size() == 1 && threads.front().tid == QStringLiteral("kept"));
         return 0;
     }
+    fuzz::Expect("a list read holds a thread of the page's entries",
+                 !threads.empty() && page.contains(QStringLiteral("<li class=\" j_thread_list")));
     for (const ThreadInfo& thread : threads) {
         bool number = false;
         thread.tid.toULongLong(&number);

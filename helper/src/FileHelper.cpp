@@ -1,10 +1,16 @@
 #include <helper/FileHelper.h>
 
+#include <helper/AtomicFile.h>
 #include <helper/Encoding.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,19 +36,10 @@ QString WithCrLf(const QString& text)
 bool WriteString(const QString& text, const QString& path)
 {
     const QByteArray bytes = W2ANSI(WithCrLf(text), CP_GBK);
-    // QSaveFile writes a uniquely named file beside the target and renames it
-    // over the target on commit: a reader sees the old dump or the new one,
-    // and two threads dumping into the same file at once each leave a whole
-    // file (the last rename wins).
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // Each write has its own uniquely named temporary: a reader sees the old
+    // dump or the new one, and two threads dumping into the same file at once
+    // each leave a whole file (the last rename wins).
+    return WriteFileAtomically(path, bytes);
 }
 
 bool CreateDir(const QString& path)
@@ -65,4 +62,40 @@ bool CreateDir(const QString& path)
     }
     // Another thread may have created it between the test and here.
     return QDir().mkdir(dir) || QFileInfo(dir).isDir();
+}
+
+CappedRead ReadCapped(int descriptor, qint64 limit, QByteArray& bytes)
+{
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+        if (count == 0) {
+            return CappedRead::READ;
+        }
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            bytes.clear();
+            return CappedRead::FAILED;
+        }
+        if (bytes.size() + count > limit) {
+            bytes.clear();
+            return CappedRead::TOO_LARGE;
+        }
+        bytes.append(buffer, qsizetype(count));
+    }
+}
+
+CappedRead ReadFileCapped(const QString& path, qint64 limit, QByteArray& bytes)
+{
+    bytes.clear();
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return CappedRead::FAILED;
+    }
+    const CappedRead result = ReadCapped(descriptor, limit, bytes);
+    ::close(descriptor);
+    return result;
 }

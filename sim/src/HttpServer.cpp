@@ -47,6 +47,15 @@ Request FromWire(const httplib::Request& req) {
     Request rq;
     rq.method = req.method;
     rq.path = req.path;
+    // A client using the simulator as its proxy names the host in the
+    // request line ("GET http://tieba.example.test/f?kw=… HTTP/1.1"); every
+    // host is served alike, by path.
+    for (const char* scheme : {"http://", "https://"}) {
+        if (rq.path.rfind(scheme, 0) == 0) {
+            const size_t slash = rq.path.find('/', std::string(scheme).size());
+            rq.path = slash == std::string::npos ? "/" : rq.path.substr(slash);
+        }
+    }
     size_t question = req.target.find('?');
     if (question != std::string::npos)
         rq.rawQuery = req.target.substr(question + 1);

@@ -45,7 +45,7 @@ Answer Simulator::Impl::ServeLogin(const Request& rq) {
     }
     Answer a = RedirectAnswer("/center");
     a.headers.emplace_back("Set-Cookie", "BDUSS=" + account->bduss +
-                                             "; expires=Thu, 01-Jan-2099 00:00:00 GMT; path=/; domain=" + LOOPBACK +
+                                             "; expires=Thu, 01-Jan-2099 00:00:00 GMT; path=/; domain=" + Hosts().parentDomain +
                                              "; httponly");
     a.headers.emplace_back("Set-Cookie", "STOKEN=" + account->stoken + "; path=/; httponly");
     a.code = "0";
@@ -61,7 +61,7 @@ Answer Simulator::Impl::ServeCenter(Request& rq) {
     std::string out = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"UTF-8\">\n<title>帐号中心</title>\n</head>\n<body>\n"
                       "<div class=\"user_name\">";
     AppendHtml(out, state.users[account->user].name);
-    out += "</div>\n<a href=\"" + base + "/\">进入贴吧</a>\n</body>\n</html>\n";
+    out += "</div>\n<a href=\"" + Hosts().webHost + "/\">进入贴吧</a>\n</body>\n</html>\n";
     Answer a = HtmlAnswer(std::move(out));
     a.htmlPage = false;
     return a;

@@ -24,15 +24,22 @@ std::string XmlText(const std::string& s) {
 
 }  // namespace
 
-std::string MakeServiceXml(const std::string& base, const std::string& clientSignKey, const std::string& forumName) {
+ServiceHosts Simulator::Impl::Hosts() const {
+    if (options.hostDomain.empty())
+        return {base, base, base, LOOPBACK};
+    return {base, "http://tieba." + options.hostDomain, "http://passport." + options.hostDomain, "." + options.hostDomain};
+}
+
+std::string MakeServiceXml(const ServiceHosts& hosts, const std::string& clientSignKey, const std::string& forumName) {
+    const std::string& base = hosts.base;
     const std::pair<const char*, std::string> options[] = {
-        {"WebHost", base},
+        {"WebHost", hosts.webHost},
         {"ClientHost", base},
-        {"PassportHost", base},
+        {"PassportHost", hosts.passportHost},
         {"PortraitHost", base},
         {"StaticHost", base},
         {"AssetHost", base},
-        {"ParentDomain", LOOPBACK},
+        {"ParentDomain", hosts.parentDomain},
         {"ClientSignKey", clientSignKey},
         // The user-name page is any forum page; the client sends the keyword
         // as it stands, GBK percent-encoded.

@@ -6,6 +6,13 @@
 
 namespace forumsim {
 
-std::string MakeServiceXml(const std::string& base, const std::string& clientSignKey, const std::string& forumName);
+struct ServiceHosts {
+    std::string base;          // http://127.0.0.1:PORT: every other role
+    std::string webHost;
+    std::string passportHost;
+    std::string parentDomain;  // the login cookie's domain
+};
+
+std::string MakeServiceXml(const ServiceHosts& hosts, const std::string& clientSignKey, const std::string& forumName);
 
 }  // namespace forumsim

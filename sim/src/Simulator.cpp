@@ -49,7 +49,7 @@ std::string Simulator::ServiceXml() const {
     if (m_impl->base.empty())
         throw std::logic_error("the service settings name the port: start the simulator first");
     std::shared_lock lock(m_impl->stateMutex);
-    return MakeServiceXml(m_impl->base, m_impl->options.clientSignKey, m_impl->state.forums.front().name);
+    return MakeServiceXml(m_impl->Hosts(), m_impl->options.clientSignKey, m_impl->state.forums.front().name);
 }
 
 void Simulator::WriteServiceXml(const std::string& path) const {

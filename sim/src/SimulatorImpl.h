@@ -7,6 +7,7 @@
 #include "Pictures.h"
 #include "Random.h"
 #include "Seeding.h"
+#include "ServiceXml.h"
 #include "State.h"
 #include "Traffic.h"
 #include "UpdateStore.h"
@@ -84,6 +85,8 @@ public:
     Random trafficRng;
     Random addRng;  // authors of items added without one
     std::string base;  // http://127.0.0.1:PORT once started
+    // The host roles the service settings name (SimulatorOptions::hostDomain).
+    ServiceHosts Hosts() const;
     std::atomic<int> port{0};
     Simulator* owner = nullptr;  // the control API offers the library's operations
 

@@ -137,7 +137,14 @@ Answer Simulator::Impl::ServeRead(Request& rq, const Route& route, uint64_t seq,
     ctx.malformedShare = FaultControl::Applies(active, route.name) ? active.malformedShare : 0.0;
     Answer answer;
     switch (route.endpoint) {
-    case Endpoint::Home: answer = RenderHomePage(ctx); break;
+    case Endpoint::Home:
+        answer = RenderHomePage(ctx);
+        // The forum host's own STOKEN, which the login gave the passport
+        // host only: a browser coming from the login gets it on its first
+        // visit, as on the service.
+        if (rq.account)
+            answer.headers.emplace_back("Set-Cookie", "STOKEN=" + rq.account->stoken + "; path=/; httponly");
+        break;
     case Endpoint::Forum: answer = RenderForumPage(ctx, rq); break;
     case Endpoint::PostPage: answer = RenderPostPage(ctx, rq, ToUint(rq.path.substr(3))); break;
     case Endpoint::TotalComment: answer = RenderTotalComment(ctx, rq); break;

@@ -26,12 +26,11 @@ class CookieConfigTest : public DataFolderTest {
 protected:
     QString CookieFile() const { return Data() + QStringLiteral("/ck.xml"); }
 
-    CCookieConfig Saved(const QString& cookie)
+    void Saved(const QString& cookie)
     {
         CCookieConfig config;
         *config.m_cookie = cookie;
         EXPECT_TRUE(config.Save(CookieFile()));
-        return config;
     }
 };
 
@@ -71,6 +70,19 @@ TEST_F(CookieConfigTest, PlainFileIsReadAsItStandsAndRewrittenSealed)
     CCookieConfig again;
     ASSERT_TRUE(again.Load(CookieFile()));
     EXPECT_EQ(*again.m_cookie, COOKIE);
+}
+
+// No cookie file is megabytes long: such a file is not read, and is kept
+// aside before a save replaces it.
+TEST_F(CookieConfigTest, AFileFarLargerThanACookieIsNotRead)
+{
+    QByteArray huge = XmlFile("Cookie", "Cookie", COOKIE);
+    huge.insert(huge.indexOf('\n') + 1, "<!--" + QByteArray(2 << 20, ' ') + "-->");
+    ASSERT_TRUE(WriteFile(CookieFile(), huge));
+    CCookieConfig config;
+    EXPECT_FALSE(config.Load(CookieFile()));
+    EXPECT_TRUE(config.m_cookie->isEmpty());
+    EXPECT_EQ(config.UnreadFile(), CookieFile());
 }
 
 TEST_F(CookieConfigTest, CookieSealedWithAnotherKeyIsReportedUnopenable)

@@ -2,6 +2,8 @@
 
 #include "CliTestSupport.h"
 
+#include "../support/FullDisk.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -66,6 +68,20 @@ TEST_F(AccountCliTest, CookieWithoutTheAccountsLoginIsRefused)
          {},
          2,
          QStringLiteral("unknown option --cookie")},
+        // Read only up to a limit: an endless source fails at once instead of
+        // filling the memory.
+        {"an endless file",
+         {Name(chief), QStringLiteral("--cookie-file"), QStringLiteral("/dev/zero")},
+         {},
+         1,
+         QStringLiteral("the cookie text from \"/dev/zero\" is longer than 64 KB")},
+        {"far too much on standard input",
+         {Name(chief)},
+         QByteArray::fromStdString(chief.Cookie()) + QByteArray(100 * 1024, ' '),
+         1,
+         QStringLiteral("the cookie text from standard input is longer than 64 KB")},
+        {"a folder", {Name(chief), QStringLiteral("--cookie-file"), QStringLiteral("/")}, {}, 1,
+         QStringLiteral("cannot read the cookie file \"/\"")},
     };
     for (const auto& c : cases) {
         const CliResult result = Run(QStringList{QStringLiteral("account"), QStringLiteral("add")} + c.args, c.cookie);
@@ -95,6 +111,34 @@ TEST_F(AccountCliTest, AccountInUseIsNeverRemoved)
 
     const CliResult gone = Run({QStringLiteral("account"), QStringLiteral("use"), chief});
     EXPECT_EQ(gone.exitCode, 3) << gone;
+}
+
+// On a full disk every save of the switch fails: the command says so and
+// the account's files stay as they were, none left empty.
+TEST_F(AccountCliTest, ASwitchOnAFullDiskFailsAndKeepsEveryFile)
+{
+    FullDisk disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no right to mount a tmpfs here";
+    const QString name = Name(AddAccount(forumsim::Role::Chief));
+    const QString data = disk.Path(QStringLiteral("data"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), Data(), data}), 0);
+    const QString account = data + QStringLiteral("/User/") + name;
+    const QString files[] = {data + QStringLiteral("/options.xml"), account + QStringLiteral("/ck.xml"),
+                             account + QStringLiteral("/options.xml")};
+    std::vector<QByteArray> before;
+    for (const QString& file : files)
+        before.push_back(ReadFile(file));
+    ASSERT_FALSE(before[0].isEmpty());
+    ASSERT_TRUE(disk.Fill());
+
+    const CliResult result = Run({QStringLiteral("account"), QStringLiteral("use"), QStringLiteral("[NULL]"),
+                                  QStringLiteral("--data-dir"), data},
+                                 {}, false);
+    EXPECT_NE(result.exitCode, 0) << result;
+    EXPECT_TRUE(result.err.contains(QStringLiteral("could not all be saved"))) << result;
+    for (size_t i = 0; i < std::size(files); ++i)
+        EXPECT_EQ(ReadFile(files[i]), before[i]) << files[i].toStdString();
 }
 
 }  // namespace

@@ -208,6 +208,46 @@ TEST_F(ScanCliTest, ScanIsRefusedWithTheReasonAndItsExitCode)
     EXPECT_TRUE(noAccount.err.contains(QStringLiteral("no account is in use"))) << noAccount;
 }
 
+// A damaged settings file reads as its defaults; the scan says so and where
+// its content went, instead of only what the defaults mean.
+TEST_F(ScanCliTest, DamagedSettingsFilesAreNamedWithTheirCopy)
+{
+    const struct {
+        const char* what;
+        QString file;
+        QString meaning;
+        QString remedy;
+    } cases[] = {
+        {"global settings", Data() + QStringLiteral("/options.xml"), QStringLiteral("so no account is in use"),
+         QStringLiteral("korvane-cli account use NAME")},
+        {"cookie", AccountFile(m_account, QStringLiteral("ck.xml")),
+         QStringLiteral("so the account \"") + m_account + QStringLiteral("\" has no login"),
+         QStringLiteral("korvane-cli account add ") + m_account},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray intact = ReadFile(c.file);
+        const QByteArray damaged = intact.left(intact.size() / 2);
+        ASSERT_TRUE(WriteFile(c.file, damaged));
+
+        const CliResult result = Scan(QStringLiteral("yes"));
+        EXPECT_EQ(result.exitCode, 3) << result;
+        EXPECT_TRUE(result.err.contains(QStringLiteral("warning: \"") + c.file +
+                                        QStringLiteral("\" is damaged and could not be read, ") + c.meaning +
+                                        QStringLiteral("; what it held is kept in \"") + c.file +
+                                        QStringLiteral(".damaged\" (")))
+            << result;
+        EXPECT_TRUE(result.err.contains(c.remedy)) << result;
+        EXPECT_EQ(ReadFile(c.file + QStringLiteral(".damaged")), damaged);
+
+        // Commands that only read find the same damage again: one copy is kept.
+        ASSERT_TRUE(WriteFile(c.file, damaged));
+        EXPECT_EQ(Run({QStringLiteral("account"), QStringLiteral("list")}).exitCode, 0);
+        EXPECT_FALSE(QFileInfo::exists(c.file + QStringLiteral(".damaged.2")));
+        ASSERT_TRUE(WriteFile(c.file, intact));
+    }
+}
+
 TEST_F(ScanCliTest, AccountWithoutModeratorRightsIsWarnedAndStillScans)
 {
     const QString ordinary = QString::fromStdString(AddAccount(forumsim::Role::None).userName);

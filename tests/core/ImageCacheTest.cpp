@@ -4,6 +4,8 @@
 
 #include "CoreTestSupport.h"
 
+#include "../support/FullDisk.h"
+
 #include <core/ImageCache.h>
 #include <core/ImageCondition.h>
 
@@ -209,6 +211,28 @@ TEST_F(ImageCacheTest, DownloadsAPictureOnceAndReadsTheFileAfterwards)
     EXPECT_EQ(picture.size(), cv::Size(64, 48));
     EXPECT_EQ(m_server.Requests("/forum/pic/a.png"), 1);
     EXPECT_EQ(FilesIn(m_folder), QStringList{QStringLiteral("a.png.jpg")}) << "no temporary file is left";
+}
+
+// A picture that cannot be kept is still judged; what is left in the folder
+// is nothing, never an empty file that would read as a bad picture until the
+// next cleaning.
+TEST_F(ImageCacheTest, OnAFullDiskThePictureIsUsedAndNothingIsKept)
+{
+    FullDisk disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no right to mount a tmpfs here";
+    const QString folder = disk.Path(QStringLiteral("ImageCache"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(disk.Fill());
+    m_server.Serve("/forum/pic/small.png", Encoded(Noise(8, 8, 3)));
+    CImageCache cache(folder, 1h);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        cv::Mat picture;
+        ASSERT_TRUE(cache.GetImage(m_server.Url("/forum/pic/small.png"), picture)) << attempt;
+        EXPECT_EQ(picture.size(), cv::Size(8, 8));
+        EXPECT_EQ(m_server.Requests("/forum/pic/small.png"), attempt);
+        EXPECT_TRUE(FilesIn(folder).isEmpty()) << FilesIn(folder).join(QLatin1Char(',')).toStdString();
+    }
 }
 
 TEST_F(ImageCacheTest, AFailedDownloadLeavesNoFileAndIsTriedAgain)

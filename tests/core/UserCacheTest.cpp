@@ -84,6 +84,49 @@ TEST(UserCacheTest, SaveAndLoadKeepEverySavedCollectionAndNothingElse)
     EXPECT_EQ(copy.m_trigCount.Find(oddName), 3);
 }
 
+// The save after a failed load writes a fresh cache; what the file held is
+// kept beside it, as for every other settings file.
+TEST(UserCacheTest, SavingOverACacheThatCouldNotBeReadKeepsACopyOfIt)
+{
+    std::string manyIds;
+    for (int id = 1; id <= 5000; ++id)
+        manyIds += "<item><value>" + std::to_string(id) + "</value></item>";
+    struct Row {
+        const char* name;
+        std::string text;
+    };
+    const Row rows[] = {
+        {"cut short", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Cache><IgnoredTID>" + manyIds},
+        // The fast reader has read (and given back) the first list when it
+        // meets the damage.
+        {"damaged after a list read well",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Cache><IgnoredTID>" + manyIds +
+             "</IgnoredTID><IgnoredPID><item><value>5</value></itemm></IgnoredPID></Cache>"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("cache.xml"));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(row.text.data(), qint64(row.text.size()));
+        }
+        CUserCache cache;
+        ASSERT_FALSE(cache.Load(path));
+        cache.m_ignoredTID.Insert(7);
+        ASSERT_TRUE(cache.Save(path));
+
+        QFile kept(path + QStringLiteral(".damaged"));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll().toStdString(), row.text);
+        CUserCache reread;
+        ASSERT_TRUE(reread.Load(path));
+        EXPECT_EQ(reread.m_ignoredTID.Snapshot(), (std::set<int64_t>{7}));
+    }
+}
+
 TEST(UserCacheTest, UpdateCreatesMissingEntriesFromZero)
 {
     CUserCache cache;

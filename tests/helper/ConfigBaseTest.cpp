@@ -418,6 +418,34 @@ protected:
     std::string Probe() const override { return " Log=" + std::to_string(*m_log); }
 };
 
+// A file larger than its configuration's limit is not read (a settings path
+// naming a huge or endless file must not fill the memory), and counts as a
+// file that could not be read: the save keeps it aside.
+TEST(OptionFile, AFileAboveTheLimitIsNotRead)
+{
+    class Limited : public ScalarConfig {
+    public:
+        explicit Limited(size_t limit) { m_maxFileBytes = limit; }
+    };
+    QTemporaryDir folder;
+    const QString path = folder.filePath("limited.xml");
+    const QByteArray xml = Document("Scalars", "<Log>0</Log><!-- padding -->");
+    WriteBytes(path, xml);
+
+    Limited fits(size_t(xml.size()));
+    EXPECT_TRUE(fits.Load(path));
+    EXPECT_EQ(*fits.m_log, 0);
+
+    Limited tooSmall(size_t(xml.size()) - 1);
+    EXPECT_FALSE(tooSmall.Load(path));
+    EXPECT_EQ(*tooSmall.m_log, 1);
+    ASSERT_TRUE(tooSmall.Save(path));
+    EXPECT_EQ(ReadBytes(path + ".damaged"), xml);
+
+    // The limit of every other file is far above any real settings file.
+    EXPECT_GE(CConfigBase::DEFAULT_MAX_FILE_BYTES, size_t(200) << 20);
+}
+
 TEST(OptionFile, AnOptionWithoutUsableTextTakesItsDefaultAlone)
 {
     struct Row {

@@ -135,3 +135,35 @@ TEST_F(FileHelper, CreateDirMakesParentsFirst)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FileHelper, CappedReadsStopAtTheLimit)
+{
+    const QString path = PathOf(QStringLiteral("cookie.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(QByteArray(100, 'c')), 100);
+    file.close();
+    struct Row {
+        const char* name;
+        QString path;
+        qint64 limit;
+        CappedRead result;
+        qsizetype size;
+    };
+    const Row rows[] = {
+        {"exactly the limit", path, 100, CappedRead::READ, 100},
+        {"one byte more", path, 99, CappedRead::TOO_LARGE, 0},
+        {"endless device", QStringLiteral("/dev/zero"), 1 << 20, CappedRead::TOO_LARGE, 0},
+        {"missing", PathOf(QStringLiteral("missing")), 100, CappedRead::FAILED, 0},
+        {"folder", Dir(), 100, CappedRead::FAILED, 0},
+    };
+    for (const Row& row : rows) {
+        QByteArray bytes = "stale";
+        EXPECT_EQ(ReadFileCapped(row.path, row.limit, bytes), row.result) << row.name;
+        EXPECT_EQ(bytes.size(), row.size) << row.name;
+    }
+}
+
+}  // namespace

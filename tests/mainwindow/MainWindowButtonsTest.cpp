@@ -5,13 +5,16 @@
 
 #include <main/AppIcon.h>
 #include <main/KorvaneApp.h>
-#include <main/TextButton.h>
 
 #include <base/LogDocument.h>
+
+#include <dialogkit/TextButton.h>
 
 #include <dialogs/ExplorerDlg.h>
 #include <dialogs/ExplorerPages.h>
 #include <dialogs/ImageViewDlg.h>
+
+#include <settings/SettingDlg.h>
 
 #include <QApplication>
 #include <QDir>
@@ -84,15 +87,20 @@ TEST_F(MainWindowButtonsTest, TheExplorerOpensOnceAndClosesWithTheMainWindow)
     EXPECT_EQ(m_dlg->m_explorerDlg, explorer);
     EXPECT_EQ(OpenExplorers(), 1);
 
-    // The plug-in and settings windows are not built yet: each says so.
+    // The plug-in window is not built yet: it says so.
     m_messages.Clear();
     QTest::mouseClick(m_dlg->m_pluginButton, Qt::LeftButton);
+    EXPECT_EQ(m_messages.Texts().size(), 1);
     QTest::mouseClick(m_dlg->m_settingButton, Qt::LeftButton);
-    EXPECT_EQ(m_messages.Texts().size(), 2);
+    const QPointer<CSettingDlg> settings = m_dlg->m_settingDlg;
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(settings->isVisible());
 
     ASSERT_TRUE(CloseWindow());
     EXPECT_EQ(OpenExplorers(), 0);
     EXPECT_EQ(m_dlg->m_explorerDlg, nullptr);
+    EXPECT_EQ(m_dlg->m_settingDlg, nullptr);
+    EXPECT_TRUE(WaitFor([&settings] { return !settings; }));
 }
 
 // The picture of an icon as a window shows it.

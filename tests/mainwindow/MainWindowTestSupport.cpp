@@ -174,6 +174,7 @@ void MainWindowTest::SetUp()
     options.seed = 7;
     options.forums = {{FORUM.toStdString(), 6}};
     options.serverThreads = 4;
+    ChangeSimulator(options);
     m_sim = std::make_unique<forumsim::Simulator>(options);
     m_sim->Start();
     const std::string service = m_sim->ServiceXml();

@@ -122,6 +122,8 @@ protected:
     // everything back.
     void TearDown() override;
 
+    // The simulator's options before it starts; a derived fixture may change them.
+    virtual void ChangeSimulator(forumsim::SimulatorOptions& options) { (void)options; }
     // Replaces the test's plan file; change gets the brisk defaults.
     void WritePlan(const std::function<void(CPlan&)>& change);
     // The settings the window loads: the account named (a folder with a

@@ -13,6 +13,8 @@
 
 #include <dialogs/ConfirmDlg.h>
 
+#include <settings/SettingDlg.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,8 +98,10 @@ TEST_F(ScanControlTest, WithoutIllegalRulesTheScanDoesNotStart)
     ClickStart();
     ASSERT_FALSE(m_messages.Texts().isEmpty());
     EXPECT_EQ(m_messages.Texts().first(), QStringLiteral("至少设置一个违规规则！"));
-    // The settings window was asked for too (not built yet: its stand-in box).
-    EXPECT_EQ(m_messages.Texts().size(), 2);
+    // The settings window opens where rules are added.
+    EXPECT_EQ(m_messages.Texts().size(), 1);
+    ASSERT_NE(m_dlg->m_settingDlg, nullptr);
+    EXPECT_EQ(m_dlg->m_settingDlg->CurrentPage(), CSettingDlg::ILLEGAL_RULES_PAGE);
     QTest::qWait(200);
     EXPECT_FALSE(CKVNScan::GetInstance().IsScanning());
     EXPECT_TRUE(ListOffsets(*m_sim, since).empty());

@@ -15,6 +15,8 @@
 
 #include <forumlink/ServiceSettings.h>
 
+#include <settings/SettingDlg.h>
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -52,7 +54,10 @@ TEST_F(StartupTest, FirstRunInAFolderWithoutSettings)
     EXPECT_EQ(postInits, 1);
     // The first start is over as soon as it began, and the about page was asked for.
     EXPECT_TRUE(ReadFile(Data() + QStringLiteral("/options.xml")).contains("<FirstRun>0</FirstRun>"));
-    EXPECT_EQ(m_messages.Texts().size(), 1);
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char(','));
+    ASSERT_NE(m_dlg->m_settingDlg, nullptr);
+    EXPECT_TRUE(m_dlg->m_settingDlg->isVisible());
+    EXPECT_EQ(m_dlg->m_settingDlg->CurrentPage(), CSettingDlg::ABOUT_PAGE);
     EXPECT_EQ(*g_globalConfig.m_userName, NULL_USER_NAME);
     EXPECT_TRUE(m_dlg->m_forumNameEdit->text().isEmpty());
     EXPECT_TRUE(m_dlg->m_forumNameEdit->isEnabled());
@@ -69,6 +74,7 @@ TEST_F(StartupTest, FirstRunInAFolderWithoutSettings)
     m_dlg.reset();
     OpenWindow();
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char(','));
+    EXPECT_EQ(m_dlg->m_settingDlg, nullptr);
 }
 
 TEST_F(StartupTest, TheRememberedAccountOpensWithItsForumReadyToSet)
@@ -82,6 +88,23 @@ TEST_F(StartupTest, TheRememberedAccountOpensWithItsForumReadyToSet)
     QTest::keyClick(m_dlg->m_forumNameEdit, Qt::Key_Return);
     EXPECT_EQ(m_dlg->windowTitle(), QStringLiteral("Korvane - ") + Q(m_chief.userName));
     EXPECT_TRUE(m_dlg->m_startButton->isEnabled());
+}
+
+TEST_F(StartupTest, ADamagedCookieFileIsNamedInTheLogWithItsCopy)
+{
+    WriteSettings(Q(m_chief.userName), FORUM);
+    const QString cookieFile = USERS_DIR + Q(m_chief.userName) + QStringLiteral("/ck.xml");
+    QFile file(cookieFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<?xml version=\"1.0\"?><Cookie><Cookie>abc");
+    file.close();
+
+    OpenWindow();
+    const QString log = LogHtml();
+    EXPECT_TRUE(log.contains(QStringLiteral("设置文件已损坏，无法读取，已改用默认设置：</font>") + cookieFile)) << log;
+    EXPECT_TRUE(log.contains(QStringLiteral("请在设置-账号管理重新登录"))) << log;
+    EXPECT_TRUE(log.contains(QStringLiteral("原内容已另存为：</font>") + cookieFile + QStringLiteral(".damaged"))) << log;
+    EXPECT_EQ(ReadFile(cookieFile + QStringLiteral(".damaged")), "<?xml version=\"1.0\"?><Cookie><Cookie>abc");
 }
 
 TEST_F(StartupTest, AFailedUpdateCheckShowsInTheStatusLine)

@@ -56,6 +56,34 @@ TEST(SimPassportTest, LoginSetsHttpOnlyCookiesThatTheWebPagesKnow) {
     EXPECT_EQ(JsUnescape(Between(Between(page, "PageData.user", "}"), "'name': \"", "\"")), junior.userName);
 }
 
+TEST(SimPassportTest, UnderATestDomainTheLoginHasTheServicesCookieDomains) {
+    SimulatorOptions options = SmallForum();
+    options.hostDomain = "korvane.test";
+    Simulator sim(options);
+    Client client(sim.Start());
+    AccountRecord junior = sim.Account(Role::Junior);
+    const std::string service = sim.ServiceXml();
+    EXPECT_NE(service.find("<WebHost>http://tieba.korvane.test</WebHost>"), std::string::npos) << service;
+    EXPECT_NE(service.find("<PassportHost>http://passport.korvane.test</PassportHost>"), std::string::npos);
+    EXPECT_NE(service.find("<ParentDomain>.korvane.test</ParentDomain>"), std::string::npos);
+
+    // As a client using the simulator as its proxy asks: the host in the request line.
+    Reply accepted = client.Post("http://passport.korvane.test/v2/?login",
+                                 "username=" + Encode(junior.userName) + "&password=" + junior.password);
+    EXPECT_EQ(accepted.status, 302);
+    std::vector<std::string> cookies = SetCookies(accepted);
+    ASSERT_FALSE(cookies.empty());
+    EXPECT_NE(cookies[0].find("BDUSS=" + junior.bduss), std::string::npos);
+    EXPECT_NE(cookies[0].find("domain=.korvane.test"), std::string::npos) << cookies[0];
+
+    // The forum host's home page gives a logged-in browser its own STOKEN.
+    cookies = SetCookies(client.Get("http://tieba.korvane.test/", "BDUSS=" + junior.bduss + ";"));
+    ASSERT_EQ(cookies.size(), 1u);
+    EXPECT_EQ(cookies[0].rfind("STOKEN=" + junior.stoken + ";", 0), 0u) << cookies[0];
+    EXPECT_EQ(cookies[0].find("domain="), std::string::npos) << cookies[0];
+    EXPECT_TRUE(SetCookies(client.Get("http://tieba.korvane.test/")).empty());
+}
+
 TEST(SimUpdateFilesTest, ServedAsPublishedAndGoneWhenCleared) {
     Simulator sim(SmallForum());
     Client client(sim.Start());

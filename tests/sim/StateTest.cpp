@@ -41,10 +41,11 @@ TEST(SimStateTest, TheSameSeedGivesTheSameForum) {
     Simulator a(SmallForum(11)), b(SmallForum(11)), c(SmallForum(12));
     Client ca(a.Start()), cb(b.Start()), cc(c.Start());
     uint64_t tid = a.Threads()[7].tid;
-    // Pages differ only in the port they name.
+    // Pages differ only in the address they name (the port alone could
+    // also stand inside an id).
     auto same = [&](const std::string& target) {
         std::string x = ca.Get(target).body, y = cb.Get(target).body;
-        std::string portA = std::to_string(a.Port()), portB = std::to_string(b.Port());
+        std::string portA = "127.0.0.1:" + std::to_string(a.Port()), portB = "127.0.0.1:" + std::to_string(b.Port());
         for (size_t at; (at = y.find(portB)) != std::string::npos;)
             y.replace(at, portB.size(), portA);
         return x == y;

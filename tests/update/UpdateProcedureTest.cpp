@@ -1,5 +1,7 @@
 #include "UpdateTestSupport.h"
 
+#include "../support/FullDisk.h"
+
 #include <update/UpdateProcedure.h>
 
 #include <gtest/gtest.h>
@@ -76,6 +78,26 @@ TEST_F(UpdateProcedureTest, AFileThatCannotBeFetchedWhollyTouchesNoProgramFile)
         server.Publish(release.FilePath(1), "plug-in B");
     }
     EXPECT_EQ(folder.ProgramFiles(), releaseA);
+}
+
+// A download that cannot be written whole stops the update: an empty or cut
+// file must never replace a file of the program.
+TEST_F(UpdateProcedureTest, AFullDiskStopsTheUpdateBeforeAnyProgramFileIsTouched)
+{
+    FullDisk disk(folder.Abs(QStringLiteral("Update")));
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no right to mount a tmpfs here";
+    ASSERT_TRUE(disk.Fill());
+    const auto before = folder.ProgramFiles();
+    RecordingNotifier notifier;
+
+    EXPECT_EQ(Run(), UpdateOutcome::DownloadFailed);
+    const std::vector<MessageRequest> messages = notifier.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("打开文件\"") + folder.Abs(QStringLiteral("Update/korvane")) +
+                                    QStringLiteral("\"失败！"));
+    EXPECT_EQ(folder.ProgramFiles(), before);
+    EXPECT_EQ(QDir(disk.Path(QString())).entryList(QDir::Files), QStringList{QStringLiteral("filler")});
 }
 
 TEST_F(UpdateProcedureTest, MatchingFilesInTheUpdateFolderAreUsedAndStaleOnesFetchedAgain)

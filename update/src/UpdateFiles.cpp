@@ -1,10 +1,10 @@
 #include "UpdateFiles.h"
 
+#include <helper/AtomicFile.h>
 #include <helper/MD5.h>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <filesystem>
 #include <system_error>
@@ -114,17 +114,7 @@ QString BytesMD5(const QByteArray& bytes)
 
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, bool executable)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    if (executable)
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup
-                            | QFileDevice::ExeOther);
-    return file.commit();
+    return WriteFileAtomically(path, bytes, executable ? 0111 : 0);
 }
 
 bool CopyFileOver(const QString& from, const QString& to)

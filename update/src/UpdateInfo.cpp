@@ -70,6 +70,13 @@ CUpdateInfo::CUpdateInfo(const CUpdateInfo& other) : CUpdateInfo()
     *this = other;
 }
 
-CUpdateInfo& CUpdateInfo::operator=(const CUpdateInfo& other) = default;
+// The values only: each object's option list names its own members.
+CUpdateInfo& CUpdateInfo::operator=(const CUpdateInfo& other)
+{
+    m_version = other.m_version;
+    m_updateLog = other.m_updateLog;
+    m_files = other.m_files;
+    return *this;
+}
 
 CUpdateInfo::~CUpdateInfo() = default;

@@ -37,6 +37,8 @@ CCookieConfig::CCookieConfig() : CConfigBase("Cookie"), m_cookie("Cookie")
 {
     m_options = {&m_cookie};
     m_cookie.UseDefault();
+    // A sealed cookie takes a few kilobytes.
+    m_maxFileBytes = 1 << 20;
 }
 
 bool CCookieConfig::Save(const QString& path) const

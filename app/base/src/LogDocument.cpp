@@ -1,12 +1,12 @@
 #include <base/LogDocument.h>
 
+#include <helper/AtomicFile.h>
 #include <helper/Encoding.h>
 #include <helper/FileHelper.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <atomic>
@@ -44,24 +44,18 @@ bool WriteSpilledLog(const QString& spillPath, const QByteArray& tail, const QSt
     QFile spilled(spillPath);
     if (!spilled.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    CAtomicFile file(path);
+    if (!file.Open())
         return false;
     // In pieces: the spilled part of a long session is far larger than the
     // lines in memory.
     constexpr qint64 PIECE = 1 << 20;
     while (!spilled.atEnd()) {
         const QByteArray piece = spilled.read(PIECE);
-        if (piece.isEmpty() || file.write(piece) != piece.size()) {
-            file.cancelWriting();
+        if (piece.isEmpty() || !file.Write(piece))
             return false;
-        }
     }
-    if (file.write(tail) != tail.size() || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return file.Write(tail) && file.Commit();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <core/CoreGlobals.h>
 #include <core/KVNScan.h>
 
+#include <helper/Encoding.h>
 #include <helper/PlatformHooks.h>
 #include <helper/ThreadHelper.h>
 
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 
 #include <mutex>
+#include <utility>
 
 void PrepareStartup()
 {
@@ -40,6 +42,43 @@ void LoadStartupSettings()
 {
     g_globalConfig.Load(GLOBAL_CONFIG_PATH);
     SetCurrentUser(*g_globalConfig.m_userName, false);
+}
+
+std::vector<DamagedSettingsFile> KeepDamagedSettingsFiles()
+{
+    const std::pair<DamagedSettingsFile::Kind, const CConfigBase*> configs[] = {
+        {DamagedSettingsFile::GLOBAL, &g_globalConfig}, {DamagedSettingsFile::ACCOUNT, &g_userConfig},
+        {DamagedSettingsFile::COOKIE, &g_cookieConfig}, {DamagedSettingsFile::CACHE, &g_userCache},
+        {DamagedSettingsFile::PLAN, &g_plan},
+    };
+    std::vector<DamagedSettingsFile> damaged;
+    for (const auto& [kind, config] : configs) {
+        const QString file = config->UnreadFile();
+        if (file.isEmpty())
+            continue;
+        config->KeepUnreadFile(file);
+        damaged.push_back({kind, file, config->UnreadFileCopy()});
+    }
+    return damaged;
+}
+
+QString DamagedSettingsLogLine(const DamagedSettingsFile& damaged)
+{
+    QString line = QStringLiteral("<font color=red>设置文件已损坏，无法读取，已改用默认设置：</font>") +
+                   HTMLEscape(damaged.file);
+    switch (damaged.kind) {
+    case DamagedSettingsFile::GLOBAL:
+        line += QStringLiteral("<font color=red>（因此没有使用中的账号）</font>");
+        break;
+    case DamagedSettingsFile::COOKIE:
+        line += QStringLiteral("<font color=red>（因此该账号没有登录，请在设置-账号管理重新登录）</font>");
+        break;
+    default:
+        break;
+    }
+    return line + (damaged.copy.isEmpty() ? QStringLiteral("<font color=red>；无法另存其内容，文件保持原样</font>")
+                                          : QStringLiteral("<font color=red>；原内容已另存为：</font>") +
+                                                HTMLEscape(damaged.copy));
 }
 
 bool TakeFirstRun()

@@ -79,8 +79,18 @@ bool CDesktopDemo::PrepareAccount(QString& error)
 
 QString CDesktopDemo::WelcomeHtml() const
 {
-    return QStringLiteral("<font color=green>演示：模拟贴吧服务运行于 </font>") +
-           HTMLEscape(QString::fromStdString(m_setup.Sim().BaseUrl())) +
+    // A second moderator of the forum, for logging in through the settings.
+    const forumsim::AccountRecord junior = m_setup.Sim().Account(forumsim::Role::Junior);
+    return QStringLiteral("<font color=green>演示：模拟贴吧服务运行于 </font>") + HTMLEscape(ServiceUrl()) +
            QStringLiteral("<font color=green>，数据目录 </font>") + HTMLEscape(m_setup.Folder()) +
-           QStringLiteral("<font color=green>。点击“确定”设置贴吧，再点击“开始”扫描；每条违规内容都会请您确认。</font>");
+           QStringLiteral("<font color=green>。点击“确定”设置贴吧，再点击“开始”扫描；每条违规内容都会请您确认。"
+                          "在“设置-账号管理”可登录第二个账号：用户名 </font>") +
+           HTMLEscape(QString::fromStdString(junior.userName)) + QStringLiteral("<font color=green>，密码 </font>") +
+           HTMLEscape(QString::fromStdString(junior.password)) +
+           QStringLiteral("<font color=green>（设置贴吧之前可切换账号）。</font>");
+}
+
+QString CDesktopDemo::ServiceUrl() const
+{
+    return QString::fromStdString(m_setup.Sim().BaseUrl());
 }

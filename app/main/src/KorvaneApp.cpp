@@ -19,6 +19,8 @@
 
 #include <helper/PlatformHooks.h>
 
+#include <settings/EmbeddedBrowser.h>
+
 #include <QByteArray>
 #include <QCommandLineParser>
 #include <QDir>
@@ -183,6 +185,8 @@ bool CKorvaneApp::EnterDataFolder()
             m_exitCode = 1;
             return false;
         }
+        // Before the login window's browser exists: it takes its proxy once.
+        RouteEmbeddedBrowserThrough(m_demo->ServiceUrl());
     }
     if (!folder.isEmpty() && (!QDir().mkpath(folder) || !QDir::setCurrent(folder))) {
         ReportStartFailure(QStringLiteral("无法进入数据目录“") + folder + QStringLiteral("”"));

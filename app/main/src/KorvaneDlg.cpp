@@ -1,7 +1,6 @@
 #include <main/KorvaneDlg.h>
 
 #include <main/AppIcon.h>
-#include <main/TextButton.h>
 
 #include <base/AppEvents.h>
 #include <base/AppObjects.h>
@@ -10,8 +9,12 @@
 
 #include <core/KVNScan.h>
 
+#include <dialogkit/TextButton.h>
+
 #include <dialogs/ConfirmDlg.h>
 #include <dialogs/ExplorerDlg.h>
+
+#include <settings/SettingDlg.h>
 
 #include <helper/Encoding.h>
 #include <helper/FileHelper.h>
@@ -163,6 +166,10 @@ void CKorvaneDlg::OnInitDialog(std::chrono::milliseconds resetPeriod)
     });
 
     LoadStartupSettings();
+    // Alone, the defaults of a damaged file would look like a lost account
+    // or login.
+    for (const DamagedSettingsFile& damaged : KeepDamagedSettingsFiles())
+        m_log.Log(DamagedSettingsLogLine(damaged));
     if (*g_globalConfig.m_autoUpdate == 1)
         StartAutoUpdate();
     if (TakeFirstRun())
@@ -173,9 +180,17 @@ void CKorvaneDlg::OnInitDialog(std::chrono::milliseconds resetPeriod)
     g_mainDialogPostInitEvent();
 }
 
-void CKorvaneDlg::OpenSettingDlg(SettingPage /*page*/)
+void CKorvaneDlg::OpenSettingDlg(SettingPage page)
 {
-    ShowNotAvailable();
+    // An open settings window is neither doubled nor brought forward.
+    if (m_settingDlg)
+        return;
+    m_settingDlg = new CSettingDlg(&m_settingDlg, this);
+    if (page == ABOUT_PAGE)
+        m_settingDlg->ShowPage(CSettingDlg::ABOUT_PAGE);
+    else if (page == ILLEGAL_RULES_PAGE)
+        m_settingDlg->ShowPage(CSettingDlg::ILLEGAL_RULES_PAGE);
+    m_settingDlg->show();
 }
 
 void CKorvaneDlg::OnSetForum()
@@ -268,7 +283,7 @@ void CKorvaneDlg::OnStartScan()
     }
     if (noRules) {
         ShowMessage(QStringLiteral("至少设置一个违规规则！"), APP_NAME, MessageIcon::Error);
-        OpenSettingDlg();
+        OpenSettingDlg(ILLEGAL_RULES_PAGE);
         return;
     }
     // The box shows the first page when what it holds is no page at all; the
@@ -345,6 +360,8 @@ void CKorvaneDlg::OnDestroy()
     m_destroyed = true;
     if (m_explorerDlg)
         m_explorerDlg->DestroyWindow();
+    if (m_settingDlg)
+        m_settingDlg->DestroyWindow();
     m_bannedUserResetTimer.stop();
     if (m_notifyIcon)
         m_notifyIcon->hide();

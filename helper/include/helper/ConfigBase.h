@@ -117,11 +117,13 @@ void WriteChildOption(tinyxml2::XMLElement& parent, const QByteArray& name, cons
 class CConfigBase {
 public:
     explicit CConfigBase(const QByteArray& name) : m_name(name) {}
-    // A copy gets the name only: a derived configuration's copy constructor
-    // delegates to its default constructor (which lists its own members) and
-    // then assigns, which copies the option values member by member.
-    CConfigBase(const CConfigBase& other) : m_name(other.m_name) {}
-    CConfigBase& operator=(const CConfigBase&) { return *this; }
+    // m_options points into the object itself, so a copy made member by
+    // member would list no options (or another object's) and save nothing.
+    // A configuration that must be copied gives itself a copy constructor
+    // that delegates to its default constructor, which lists its own
+    // members, and then copies the option values.
+    CConfigBase(const CConfigBase&) = delete;
+    CConfigBase& operator=(const CConfigBase&) = delete;
     virtual ~CConfigBase() = default;
 
     // Each Load and UseDefault runs exactly one OnChange/PostChange pair.
@@ -134,11 +136,13 @@ public:
     // the options and only then adjusts them.
     virtual bool Load(const tinyxml2::XMLDocument& document);
     virtual bool LoadFromString(const char* data, size_t length);
-    // Writes a temporary file beside path, flushes it to disk and renames it
-    // over the old one, so a failed save (false) leaves the old file intact.
+    // Replaces path through CAtomicFile: every write is checked and the file
+    // reaches the disk before it is renamed over the old one, so a failed
+    // save (false; a full disk among others) leaves the old file intact.
     // A file that the last Load(path) of this object found but could not
-    // read is first copied to "<path>.damaged" (or "<path>.damaged.N"), so
-    // that saving the defaults over it never destroys what it held.
+    // read is first copied to "<path>.damaged" (or "<path>.damaged.N", one
+    // copy of the same content), so that saving the defaults over it never
+    // destroys what it held.
     // Calls neither OnChange nor PostChange.
     virtual bool Save(const QString& path) const;
     virtual void UseDefault();
@@ -147,9 +151,29 @@ public:
 
     const QByteArray m_name;
 
+    // What Load(path) reads at most, unless a configuration sets its own
+    // limit: far above any settings file or plan (50 MB of rules load), far
+    // below what would exhaust the memory.
+    static constexpr size_t DEFAULT_MAX_FILE_BYTES = size_t(256) << 20;
+
+    // The file the last Load(path) found holding text it could not read,
+    // until a copy of it is kept; else empty.
+    const QString& UnreadFile() const { return m_unreadFile; }
+    // Where the copy of that file was kept; empty while none was made.
+    const QString& UnreadFileCopy() const { return m_unreadFileCopy; }
+    // When path is the unread file: copies it aside, to "<path>.damaged" or
+    // "<path>.damaged.N"; false when that copy cannot be made. Save does this
+    // before it replaces the file; an override that saves another object (a
+    // snapshot) calls it first, since that object knows nothing of the failed
+    // load; a program calls it to tell the user at once where the copy is.
+    bool KeepUnreadFile(const QString& path) const;
+
 protected:
     // Non-owning, in declaration order: the order of reading, resetting and writing.
     std::vector<COptionBase*> m_options;
+    // A larger file is not read: Load(path) gives the defaults and counts it
+    // as a file it could not read.
+    size_t m_maxFileBytes = DEFAULT_MAX_FILE_BYTES;
 
 private:
     // Load(path) and LoadFromString: parses the text and hands it to the
@@ -159,11 +183,9 @@ private:
     bool LoadAgain(const QString& path);
     // Every option's UseDefault, without the hooks.
     void ResetOptions() noexcept;
-    // Copies the file that Load(path) could not read aside before a save
-    // replaces it; false when that copy cannot be made.
-    bool KeepUnreadFile(const QString& path) const;
 
     // The file of the last Load(path) when it held text that could not be
     // read; emptied once a copy of it is kept.
     mutable QString m_unreadFile;
+    mutable QString m_unreadFileCopy;
 };

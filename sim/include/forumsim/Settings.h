@@ -61,6 +61,13 @@ struct SimulatorOptions {
     int memberPageSize = 20;
     // Threads with more replies than this cannot be deleted ("871"); 0: no limit.
     uint32_t tallThreadLimit = 0;
+    // A domain of names that resolve nowhere ("korvane.test"): the service
+    // settings then name the web host http://tieba.<domain> and the passport
+    // host http://passport.<domain>, and the login sets BDUSS for the parent
+    // domain .<domain>, as the service does. A client reaches those names
+    // with the simulator as its HTTP proxy. Empty: every role answers at
+    // http://127.0.0.1:PORT.
+    std::string hostDomain;
 };
 
 }  // namespace forumsim

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class CLogDocument;
 
@@ -23,6 +24,24 @@ void PrepareStartup();
 
 // Loads the global settings and makes their UserName the current account.
 void LoadStartupSettings();
+
+// A settings file that held text its Load could not read, so its defaults
+// are in use: a damaged global file means no account is in use, a damaged
+// cookie file an account without login.
+struct DamagedSettingsFile {
+    enum Kind { GLOBAL, ACCOUNT, COOKIE, CACHE, PLAN };
+    Kind kind;
+    QString file;
+    // Where its content is kept; empty when no copy could be made (the
+    // file then stays as it is: no save replaces it).
+    QString copy;
+};
+// The damaged files among the global settings and the current account's
+// settings, cookie, cache and plan, each copied aside now (as its next save
+// would do), so that the user can be told where the copy is.
+std::vector<DamagedSettingsFile> KeepDamagedSettingsFiles();
+// The log line of the desktop program's start for one of them.
+QString DamagedSettingsLogLine(const DamagedSettingsFile& damaged);
 // On the first start: clears FirstRun, saves the global settings at once and
 // returns true (the desktop program then shows its about page).
 bool TakeFirstRun();

@@ -31,6 +31,9 @@ public:
 
     // The log line that tells the moderator what to do.
     QString WelcomeHtml() const;
+    // The simulator's address, which answers for every host of the service
+    // (the embedded browser is sent there).
+    QString ServiceUrl() const;
 
 private:
     // Stops the simulator when it goes; a temporary data folder goes with it.

@@ -36,6 +36,7 @@ class QPushButton;
 class QSystemTrayIcon;
 class QTextBrowser;
 class CExplorerDlg;
+class CSettingDlg;
 class CTextButton;
 class TrackedThread;
 
@@ -45,8 +46,9 @@ class CKorvaneDlg : public CNormalDlg {
 public:
     static constexpr std::chrono::milliseconds BANNED_USER_RESET_PERIOD{86400000};
 
-    // The settings-window page first-run handling opens.
-    enum SettingPage { DEFAULT_PAGE, ABOUT_PAGE };
+    // The settings-window page to open on: first-run handling opens the
+    // about page, a start without illegal rules the illegal rules.
+    enum SettingPage { DEFAULT_PAGE, ABOUT_PAGE, ILLEGAL_RULES_PAGE };
 
     explicit CKorvaneDlg(QWidget* parent = nullptr);
     ~CKorvaneDlg() override;
@@ -80,6 +82,8 @@ public:
 
     // Null while the forum explorer is closed; the explorer clears it.
     CExplorerDlg* m_explorerDlg = nullptr;
+    // Null while the settings window is closed; the window clears it.
+    CSettingDlg* m_settingDlg = nullptr;
 
 protected:
     // Closing: g_mainDialogCloseEvent may keep the window open; otherwise

@@ -1,4 +1,4 @@
-#include <main/TextButton.h>
+#include <dialogkit/TextButton.h>
 
 #include <QMouseEvent>
 #include <QPalette>
