@@ -4,7 +4,11 @@
 #   ./dev.sh test    build, run every test
 #   ./dev.sh bench   build (Release), run the benchmarks, write bench/RESULTS.md
 #   ./dev.sh package build (Release), make the Debian package in $BUILD_DIR/package/, check it with lintian
-# Environment: BUILD_DIR (default build), KORVANE_WERROR=1 turns warnings into errors.
+#   ./dev.sh fuzz [SECONDS]   build the libFuzzer harnesses (clang, into build-fuzz),
+#                    run each for SECONDS (default 60), JOBS of them at a time
+# Environment: BUILD_DIR (default build), KORVANE_WERROR=1 turns warnings into errors,
+# JOBS (default: the number of cores) for compiling and for the harnesses run at once,
+# FUZZ_BUILD_DIR (default build-fuzz).
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -48,8 +52,22 @@ case "${1:-}" in
     fi
     echo "$deb"
     ;;
+  fuzz)
+    seconds=${2:-60}
+    if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
+      echo "usage: $0 fuzz [SECONDS]" >&2
+      exit 2
+    fi
+    ./scripts/install-deps
+    FUZZ_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
+    # Sanitizer reports only need line tables; the asserts stay in.
+    cmake -S . -B "$FUZZ_DIR" -G Ninja -DKORVANE_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O2 -g1" >/dev/null
+    cmake --build "$FUZZ_DIR" -j "$JOBS"
+    exec ./fuzz/run "$FUZZ_DIR" "$seconds" "$JOBS"
+    ;;
   *)
-    echo "usage: $0 demo|test|bench|package" >&2
+    echo "usage: $0 demo|test|bench|package|fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac

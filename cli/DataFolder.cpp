@@ -86,8 +86,9 @@ int OpenDataFolder(const QString& folder, CConsole& console, FolderUse use, bool
         console.Error(QStringLiteral("cannot enter the data folder \"") + folder + QLatin1Char('"'));
         return EXIT_FAILED;
     }
-    if (!CServiceSettings::GetInstance().LoadDeployment(QStringLiteral(".")) && needsService) {
-        console.Error(QStringLiteral("the service settings (service.xml or $KORVANE_SERVICE) cannot be read"));
+    QString problem;
+    if (!CServiceSettings::GetInstance().LoadDeployment(QStringLiteral("."), &problem) && needsService) {
+        console.Error(problem);
         return EXIT_FAILED;
     }
     PrepareStartup();

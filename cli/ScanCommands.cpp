@@ -16,10 +16,17 @@
 #include <base/Paths.h>
 #include <base/Session.h>
 
+#include <helper/HTTPHelper.h>
 
 #include <QFileInfo>
 
+#include <chrono>
+
 namespace {
+
+// How long a forum check that times out at start is tried again: long enough
+// for a server's network to come up after a reboot.
+constexpr std::chrono::minutes DEFAULT_RETRY_START{3};
 
 int UsageError(CConsole& console, const QString& text)
 {
@@ -49,6 +56,19 @@ int Scan(const ParsedCommand& command, CConsole& console)
         if (!duration)
             return UsageError(console, QStringLiteral("--for takes a duration such as 90s, 30m, 8h or 2d"));
         run.duration = *duration;
+    }
+    std::chrono::milliseconds retryStart = DEFAULT_RETRY_START;
+    if (command.Has(QStringLiteral("retry-start"))) {
+        const auto duration = ParseDurationOrZero(command.Value(QStringLiteral("retry-start")));
+        if (!duration)
+            return UsageError(console, QStringLiteral("--retry-start takes a duration such as 30s or 5m, or 0"));
+        retryStart = *duration;
+    }
+    if (command.Has(QStringLiteral("request-timeout"))) {
+        const auto duration = ParseDuration(command.Value(QStringLiteral("request-timeout")));
+        if (!duration || *duration > std::chrono::minutes(10))
+            return UsageError(console, QStringLiteral("--request-timeout takes a duration up to 10m, such as 10s"));
+        SetHTTPTimeLimit(int(duration->count()));
     }
     const std::optional<ConfirmMode> confirm = ParseConfirmMode(command.Value(QStringLiteral("confirm"), QStringLiteral("ask")));
     if (!confirm)
@@ -87,7 +107,7 @@ int Scan(const ParsedCommand& command, CConsole& console)
 
     CConsoleLog log(console, *format, run.saveLogDir);
     CLogInUse logInUse(log);
-    if (const int set = session.SetForum(forum); set != EXIT_OK)
+    if (const int set = session.SetForum(forum, retryStart); set != EXIT_OK)
         return set;
     if (session.StopRequested())
         return EXIT_OK;
@@ -101,15 +121,21 @@ std::vector<Command> ScanCommands()
     return {
         {{QStringLiteral("scan"), QString(), QStringLiteral("scan and moderate a forum"),
           QStringLiteral("Sets the forum with the account in use and scans it with the plan, pass after pass,\n"
-                         "until the passes or the time are done or Ctrl-C (or SIGTERM) stops it. A stop lets\n"
+                         "until the passes or the time are done or Ctrl-C (or SIGTERM, SIGHUP) stops it. A stop lets\n"
                          "no further operation start, waits for the requests under way and saves the\n"
                          "account's files, the settings and the plan; so does the normal end, after the\n"
-                         "operations already queued are done."),
+                         "operations already queued are done. A forum check at start that times out is tried\n"
+                         "again, waiting longer each time, for up to --retry-start (default 3m) before the scan\n"
+                         "gives up with exit code 5."),
           {{QStringLiteral("forum"), QStringLiteral("NAME"), QStringLiteral("the forum to watch (required)")},
            {QStringLiteral("plan"), QStringLiteral("P"), QStringLiteral("the plan (default: the account's plan)")},
            {QStringLiteral("page"), QStringLiteral("N"), QStringLiteral("the thread-list page to scan (default 1)")},
            {QStringLiteral("passes"), QStringLiteral("N"), QStringLiteral("stop after N passes")},
            {QStringLiteral("for"), QStringLiteral("DURATION"), QStringLiteral("stop after DURATION (90s, 30m, 8h, 2d)")},
+           {QStringLiteral("retry-start"), QStringLiteral("DURATION"),
+            QStringLiteral("try a forum check that times out again for DURATION (default 3m; 0: never)")},
+           {QStringLiteral("request-timeout"), QStringLiteral("DURATION"),
+            QStringLiteral("time limit of each request to the service (default 10s)")},
            {QStringLiteral("confirm"), QStringLiteral("MODE"),
             QStringLiteral("ask (default: each on the terminal, y/n), yes or no to every confirmation")},
            {QStringLiteral("log"), QStringLiteral("FORMAT"), QStringLiteral("text (default), html or jsonl on standard output")},

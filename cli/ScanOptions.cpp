@@ -7,7 +7,9 @@ std::optional<int> ParsePositive(const QString& text)
     return ok && value > 0 ? std::optional<int>(value) : std::nullopt;
 }
 
-std::optional<std::chrono::milliseconds> ParseDuration(const QString& text)
+namespace {
+
+std::optional<std::chrono::milliseconds> ParseDuration(const QString& text, bool zeroAllowed)
 {
     static const struct {
         QChar unit;
@@ -24,7 +26,23 @@ std::optional<std::chrono::milliseconds> ParseDuration(const QString& text)
     }
     bool ok = false;
     const double value = number.toDouble(&ok);
-    if (!ok || !(value > 0) || value * double(seconds) > 1e9)
+    if (!ok || !(value > 0 || (zeroAllowed && value == 0)) || value * double(seconds) > 1e9)
         return std::nullopt;
-    return std::chrono::milliseconds(qint64(value * double(seconds) * 1000.0));
+    const std::chrono::milliseconds duration(qint64(value * double(seconds) * 1000.0));
+    // Less than a millisecond would read as none.
+    if (duration.count() == 0 && value > 0)
+        return std::nullopt;
+    return duration;
+}
+
+}  // namespace
+
+std::optional<std::chrono::milliseconds> ParseDuration(const QString& text)
+{
+    return ParseDuration(text, false);
+}
+
+std::optional<std::chrono::milliseconds> ParseDurationOrZero(const QString& text)
+{
+    return ParseDuration(text, true);
 }

@@ -21,6 +21,23 @@
 
 #include <helper/Encoding.h>
 
+#include <algorithm>
+
+namespace {
+
+// The waits between tries of the forum check: doubled after each try, up to
+// the longest, so that a service that is back soon is found soon and one that
+// stays away is not asked every second.
+constexpr std::chrono::milliseconds FIRST_RETRY_WAIT{1000};
+constexpr std::chrono::milliseconds LONGEST_RETRY_WAIT{30000};
+
+QString Seconds(std::chrono::milliseconds duration)
+{
+    return QString::number(double(duration.count()) / 1000.0, 'g', 3);
+}
+
+}  // namespace
+
 CScanSession::CScanSession(CConsole& console) : m_console(console) {}
 
 void CScanSession::RequestStop()
@@ -39,7 +56,36 @@ void CScanSession::RequestStop()
     m_wake.notify_all();
 }
 
-int CScanSession::SetForum(const QString& name)
+bool CScanSession::WaitUnlessStopped(std::chrono::milliseconds wait)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    return !m_wake.wait_for(lock, wait, [this] { return m_stopRequested.load(); });
+}
+
+CTiebaOperate::SetTiebaResult CScanSession::CheckForum(const QString& name, std::chrono::milliseconds retryFor)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point giveUp = Clock::now() + retryFor;
+    std::chrono::milliseconds wait = FIRST_RETRY_WAIT;
+    for (;;) {
+        m_console.SetStatus(QStringLiteral("验证贴吧中"), true);
+        const CTiebaOperate::SetTiebaResult set = g_tiebaOperate.SetTieba(name);
+        m_console.SetStatus(QStringLiteral("待机中"), false);
+        if (set != CTiebaOperate::FORUM_TIMEOUT || m_stopRequested)
+            return set;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now());
+        if (left <= std::chrono::milliseconds::zero())
+            return set;
+        wait = std::min(wait, left);
+        m_console.Warning(QStringLiteral("连接超时... (trying again in ") + Seconds(wait) +
+                          QStringLiteral(" s, for at most ") + Seconds(left) + QStringLiteral(" s more: --retry-start)"));
+        if (!WaitUnlessStopped(wait))
+            return set;
+        wait = std::min(wait * 2, LONGEST_RETRY_WAIT);
+    }
+}
+
+int CScanSession::SetForum(const QString& name, std::chrono::milliseconds retryFor)
 {
     int result = 1;
     g_preSetTiebaEvent(name, result);
@@ -47,9 +93,7 @@ int CScanSession::SetForum(const QString& name)
         m_console.Error(QStringLiteral("setting the forum was refused"));
         return EXIT_FAILED;
     }
-    m_console.SetStatus(QStringLiteral("验证贴吧中"), true);
-    const CTiebaOperate::SetTiebaResult set = g_tiebaOperate.SetTieba(name);
-    m_console.SetStatus(QStringLiteral("待机中"), false);
+    const CTiebaOperate::SetTiebaResult set = CheckForum(name, retryFor);
     switch (set) {
     case CTiebaOperate::FORUM_SET:
         break;

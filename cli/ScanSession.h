@@ -11,6 +11,8 @@
 
 #include "ConfirmAnswers.h"
 
+#include <forumlink/TiebaOperate.h>
+
 #include <QString>
 
 #include <atomic>
@@ -42,12 +44,19 @@ public:
     bool StopRequested() const { return m_stopRequested; }
 
     // Sets the forum with the account in use. EXIT_OK when scanning may start
-    // (a warning when the account is no moderator there).
-    int SetForum(const QString& name);
+    // (a warning when the account is no moderator there). A check that times
+    // out is tried again, waiting longer each time, until retryFor has passed
+    // since the first try or a stop is requested: a server started before
+    // its network is up must not give up at once.
+    int SetForum(const QString& name, std::chrono::milliseconds retryFor = {});
     // Scans until done or stopped, then ends as described above.
     int Run(const ScanRun& run, const CConsoleLog& log);
 
 private:
+    // The forum check, tried again on timeouts as SetForum says.
+    CTiebaOperate::SetTiebaResult CheckForum(const QString& name, std::chrono::milliseconds retryFor);
+    // False when a stop was requested before wait had passed.
+    bool WaitUnlessStopped(std::chrono::milliseconds wait);
     // Waits until the passes or the time are done, a stop is requested, or
     // the scan ended by itself.
     void WaitForEnd(const ScanRun& run);

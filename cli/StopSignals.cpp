@@ -16,6 +16,7 @@ CStopSignals::CStopSignals(std::function<void()> onSignal) : m_onSignal(std::mov
     sigemptyset(&m_signals);
     sigaddset(&m_signals, SIGINT);
     sigaddset(&m_signals, SIGTERM);
+    sigaddset(&m_signals, SIGHUP);
     sigaddset(&m_signals, END_SIGNAL);
     pthread_sigmask(SIG_BLOCK, &m_signals, nullptr);
     m_thread = std::thread([this] { Watch(); });

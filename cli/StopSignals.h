@@ -1,6 +1,8 @@
 #pragma once
-// Ctrl-C (SIGINT) and SIGTERM as a request to stop, delivered on a thread of
-// its own so that the request may take locks and wake waiters. The signals
+// Ctrl-C (SIGINT), SIGTERM and SIGHUP (the terminal or the ssh session went
+// away, or a service manager's reload) as a request to stop, delivered on a
+// thread of its own so that the request may take locks and wake waiters.
+// Each of them would otherwise end the program before it has saved. The signals
 // are blocked in the creating thread and in every thread it starts later, so
 // create this before any other thread.
 

@@ -1,5 +1,7 @@
 #include <forumlink/ServiceSettings.h>
 
+#include <tinyxml2.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -49,6 +51,24 @@ bool IsTrustedDownloadUrl(const QString& value)
     return IsWebUrl(value) && (url.scheme() == QLatin1String("https") || IsLoopbackHost(url.host()));
 }
 
+// What a refused value of an option with this check should have been.
+QString Expected(COptionTBase<QString>::Validator check)
+{
+    if (check == IsBaseUrl)
+        return QStringLiteral("an http or https base URL: scheme, host and optional port, nothing after them");
+    if (check == IsTrustedDownloadUrl)
+        return QStringLiteral("an https address (plain http only on 127.0.0.1, ::1 or localhost)");
+    return QStringLiteral("an absolute http or https address");
+}
+
+// A refused value as the error shows it: a password written into an
+// address stays out of the terminal and the log.
+QString Shown(const QString& value)
+{
+    const QUrl url(value);
+    return url.password().isEmpty() ? value : url.toString(QUrl::RemovePassword);
+}
+
 } // namespace
 
 CServiceSettings::CServiceSettings()
@@ -78,6 +98,26 @@ CServiceSettings::CServiceSettings()
     UseDefault();
 }
 
+bool CServiceSettings::Load(const tinyxml2::XMLDocument& document)
+{
+    m_refused.clear();
+    if (!CConfigBase::Load(document))
+        return false;
+    const tinyxml2::XMLElement* root = document.FirstChildElement(m_name.constData());
+    for (const COptionBase* base : m_options) {
+        const auto* option = dynamic_cast<const COption<QString>*>(base);
+        if (!option)
+            continue;
+        // Read again as written, without the option's check. An empty element
+        // is a value left out, which the default stands for.
+        const QString written = ReadChildOption<QString>(*root, option->m_name);
+        if (!written.isEmpty() && !option->m_isValid(written))
+            m_refused << QStringLiteral("%1 \"%2\" is not %3")
+                             .arg(QString::fromLatin1(option->m_name), Shown(written), Expected(option->m_isValid));
+    }
+    return true;
+}
+
 void CServiceSettings::PostChange()
 {
     for (COption<QString>* host : {&m_webHost, &m_clientHost, &m_passportHost, &m_portraitHost, &m_staticHost,
@@ -87,21 +127,29 @@ void CServiceSettings::PostChange()
     }
 }
 
-bool CServiceSettings::LoadDeployment(const QString& baseFolder)
+bool CServiceSettings::LoadDeployment(const QString& baseFolder, QString* problem)
 {
     QString path = QDir(baseFolder).filePath(SERVICE_FILE);
     if (!QFileInfo::exists(path))
         path = qEnvironmentVariable(SERVICE_ENV);
+    m_refused.clear();
     if (path.isEmpty()) {
         UseDefault();
         return true;
     }
-    if (Load(path))
+    const bool read = Load(path);
+    if (read && m_refused.isEmpty())
         return true;
     // The defaults are the public service: say so, or a deployment meant for
     // a stand-in service would talk to the real one without anyone noticing.
-    qWarning("Service settings \"%s\" could not be read; using the public service's addresses.",
-             qUtf8Printable(path));
+    const QString file = QFileInfo(path).absoluteFilePath();
+    const QString text = read ? QStringLiteral("the service settings \"%1\" are refused: %2")
+                                    .arg(file, m_refused.join(QStringLiteral("; ")))
+                              : QStringLiteral("the service settings \"%1\" cannot be read").arg(file);
+    if (problem)
+        *problem = text;
+    else
+        qWarning("%s", qUtf8Printable(text));
     return false;
 }
 

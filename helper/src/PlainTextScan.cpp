@@ -62,7 +62,10 @@ bool PlainTextScan::Scan(const QByteArray& rootName, const std::vector<COptionBa
             anyRead = true;
         } else {
             ++m_position;
-            SkipName();
+            // The XML library lets blanks follow "<", which makes "< /a>"
+            // an end tag there; such text is left to the library.
+            if (SkipName().empty())
+                return false;
             bool empty = false;
             if (!SkipTagRest(empty))
                 return false;

@@ -263,37 +263,116 @@ TEST_F(ScanCliTest, AccountWithoutModeratorRightsIsWarnedAndStillScans)
     EXPECT_TRUE(result.out.contains(QStringLiteral("[dp:%1,%2]").arg(m_tid).arg(pid))) << result;
 }
 
-TEST_F(ScanCliTest, SigintStopsTheScanAndSavesTheCacheAndTheLog)
+TEST_F(ScanCliTest, StopSignalsEndTheScanAndSaveTheCacheAndTheLog)
 {
     WritePlan(QStringLiteral("默认"), [](CPlan& plan) {
         *plan.m_scanInterval = 600;
         plan.m_illegalRules->push_back(KeywordRule(QStringLiteral("测试规则"), KEYWORD, CKeywordParam::POST_CONTENT));
     });
-    const QString logs = Folder() + QStringLiteral("/logs");
-    std::unique_ptr<QProcess> scan = Start({QStringLiteral("scan"), QStringLiteral("--forum"), FORUM,
-                                            QStringLiteral("--confirm"), QStringLiteral("yes"),
-                                            QStringLiteral("--save-log"), logs});
-    QByteArray out;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!out.contains("本轮扫描结束") && std::chrono::steady_clock::now() < limit && scan->state() == QProcess::Running) {
-        scan->waitForReadyRead(200);
+    // SIGHUP comes when the terminal or the ssh session goes away.
+    for (const int signal : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ASSERT_TRUE(!QFileInfo::exists(AccountFile(m_account, QStringLiteral("cache.xml"))) ||
+                    QFile::remove(AccountFile(m_account, QStringLiteral("cache.xml"))));
+        const QString logs = Folder() + QStringLiteral("/logs%1").arg(signal);
+        std::unique_ptr<QProcess> scan = Start({QStringLiteral("scan"), QStringLiteral("--forum"), FORUM,
+                                                QStringLiteral("--confirm"), QStringLiteral("yes"),
+                                                QStringLiteral("--save-log"), logs});
+        QByteArray out;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!out.contains("本轮扫描结束") && std::chrono::steady_clock::now() < limit &&
+               scan->state() == QProcess::Running) {
+            scan->waitForReadyRead(200);
+            out += scan->readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains("本轮扫描结束")) << out.constData() << scan->readAllStandardError().constData();
+        // In the wait between passes (ten minutes), which the stop must cut short.
+        ::kill(pid_t(scan->processId()), signal);
+        ASSERT_TRUE(scan->waitForFinished(30000));
+        EXPECT_EQ(scan->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(scan->exitCode(), 0);
         out += scan->readAllStandardOutput();
-    }
-    ASSERT_TRUE(out.contains("本轮扫描结束")) << out.constData() << scan->readAllStandardError().constData();
-    // In the wait between passes (ten minutes), which the stop must cut short.
-    ::kill(pid_t(scan->processId()), SIGINT);
-    ASSERT_TRUE(scan->waitForFinished(30000));
-    EXPECT_EQ(scan->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(scan->exitCode(), 0);
-    out += scan->readAllStandardOutput();
-    EXPECT_TRUE(out.contains("扫描结束")) << out.constData();
-    EXPECT_TRUE(scan->readAllStandardError().contains("stopping"));
+        EXPECT_TRUE(out.contains("扫描结束")) << out.constData();
+        EXPECT_TRUE(scan->readAllStandardError().contains("stopping"));
 
-    const CUserCache cache = SavedCache();
-    EXPECT_GT(cache.m_reply.Size(), 0u) << "the threads scanned are remembered";
-    const QStringList saved = QDir(logs).entryList({QStringLiteral("*.html")}, QDir::Files);
-    ASSERT_EQ(saved.size(), 1) << logs.toStdString();
-    EXPECT_TRUE(ReadFile(logs + QLatin1Char('/') + saved.front()).contains("<title>"));
+        const CUserCache cache = SavedCache();
+        EXPECT_GT(cache.m_reply.Size(), 0u) << "the threads scanned are remembered";
+        const QStringList saved = QDir(logs).entryList({QStringLiteral("*.html")}, QDir::Files);
+        ASSERT_EQ(saved.size(), 1) << logs.toStdString();
+        EXPECT_TRUE(ReadFile(logs + QLatin1Char('/') + saved.front()).contains("<title>"));
+    }
+}
+
+// The forum page holds every request of the forum check past the time limit.
+forumsim::FaultSettings ForumPageUnanswered()
+{
+    forumsim::FaultSettings faults;
+    faults.noAnswerShare = 1.0;
+    faults.holdMs = 3000;
+    faults.endpoints = {"web.forum"};
+    return faults;
+}
+
+TEST_F(ScanCliTest, ForumCheckThatTimesOutIsTriedAgainUntilTheServiceAnswers)
+{
+    m_sim->SetFaults(ForumPageUnanswered());
+    std::unique_ptr<QProcess> scan =
+        Start({QStringLiteral("scan"), QStringLiteral("--forum"), FORUM, QStringLiteral("--passes"), QStringLiteral("1"),
+               QStringLiteral("--confirm"), QStringLiteral("yes"), QStringLiteral("--request-timeout"),
+               QStringLiteral("0.3s"), QStringLiteral("--retry-start"), QStringLiteral("1m")});
+    scan->setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!err.contains("trying again") && std::chrono::steady_clock::now() < limit &&
+           scan->state() == QProcess::Running) {
+        scan->waitForReadyRead(200);
+        err += scan->readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains("warning: 连接超时... (trying again in 1 s"))
+        << err.constData() << scan->readAllStandardOutput().constData();
+    // The service is back before the next try.
+    m_sim->SetFaults({});
+    ASSERT_TRUE(scan->waitForFinished(60000));
+    err += scan->readAllStandardError();
+    const QByteArray out = scan->readAllStandardOutput();
+    EXPECT_EQ(scan->exitCode(), 0) << err.constData();
+    EXPECT_TRUE(out.contains("确认监控贴吧")) << out.constData();
+    EXPECT_TRUE(out.contains("本轮扫描结束")) << out.constData();
+}
+
+TEST_F(ScanCliTest, ForumCheckThatKeepsTimingOutEndsWithExitFive)
+{
+    m_sim->SetFaults(ForumPageUnanswered());
+    const struct {
+        const char* retryFor;
+        bool triedAgain;
+    } cases[] = {{"1s", true}, {"0", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.retryFor);
+        const CliResult result = Scan(QStringLiteral("yes"), {},
+                                      {QStringLiteral("--request-timeout"), QStringLiteral("0.2s"),
+                                       QStringLiteral("--retry-start"), QString::fromLatin1(c.retryFor)});
+        EXPECT_EQ(result.exitCode, 5) << result;
+        EXPECT_TRUE(result.err.contains(QStringLiteral("error: 连接超时..."))) << result;
+        EXPECT_EQ(result.err.contains(QStringLiteral("trying again")), c.triedAgain) << result;
+    }
+}
+
+TEST_F(ScanCliTest, ServiceSettingThatIsNoBaseUrlIsRefusedBeforeAnyRequest)
+{
+    const QString service = Data() + QStringLiteral("/service.xml");
+    QByteArray settings = ReadFile(service);
+    ASSERT_TRUE(settings.contains("<WebHost>http://"));
+    settings.replace("<WebHost>http://", "<WebHost>ftp://");
+    ASSERT_TRUE(WriteFile(service, settings));
+    m_sim->ResetJournal();
+
+    const CliResult result = Scan(QStringLiteral("yes"));
+    EXPECT_EQ(result.exitCode, 1) << result;
+    EXPECT_TRUE(result.err.contains(QStringLiteral("WebHost \"ftp://127.0.0.1:"))) << result;
+    EXPECT_TRUE(result.err.contains(QFileInfo(service).absoluteFilePath())) << result;
+    EXPECT_FALSE(result.err.contains(QStringLiteral("贴吧不存在"))) << result;
+    EXPECT_TRUE(m_sim->Journal().empty()) << "no request may go out with the cookie";
 }
 
 }  // namespace

@@ -204,29 +204,33 @@ TEST_F(ClientPostPage, FillsThePageRecord)
 
 TEST_F(ClientPostPage, RefusedOrUnreadableAnswersAreUnavailableAndEmptyTheVectors)
 {
-    const char* answers[] = {
-        "",
-        "timeout",
-        "<html>服务器错误</html>",
-        R"([{"error_code":"0"}])",
-        R"({"error_code":"0","post_list":[)",
-        R"({"post_list":[{"id":"1","floor":"1"}]})",
-        R"({"error_code":"4","error_msg":"参数错误","post_list":[{"id":"1","floor":"1"}]})",
-        R"({"error_code":0,"post_list":[{"id":"1","floor":"1"}]})",
+    const QString answers[] = {
+        QString(),
+        QStringLiteral("timeout"),
+        QStringLiteral("<html>服务器错误</html>"),
+        QStringLiteral(R"([{"error_code":"0"}])"),
+        QStringLiteral(R"({"error_code":"0","post_list":[)"),
+        QStringLiteral(R"({"post_list":[{"id":"1","floor":"1"}]})"),
+        QStringLiteral(R"({"error_code":"4","error_msg":"参数错误","post_list":[{"id":"1","floor":"1"}]})"),
+        QStringLiteral(R"({"error_code":0,"post_list":[{"id":"1","floor":"1"}]})"),
+        // Nested deeper than any answer of the service: refused, not read by
+        // recursion until the stack runs out.
+        QStringLiteral(R"({"error_code":"0","post_list":[{"content":)") + QString(1000000, u'['),
         // Answers in a shape this reader does not know: no floor list, or
         // floors none of which names a post.
-        R"({"error_code":"0","thread":{"id":"9"},"floors":[{"id":"1"}]})",
-        R"({"error_code":"0","post_list":[{"pid":"1","floor":"1"},{"post_id":"2","floor":"2","sub_post_list":)"
-        R"({"sub_post_list":[{"id":"3"}]}}]})",
+        QStringLiteral(R"({"error_code":"0","thread":{"id":"9"},"floors":[{"id":"1"}]})"),
+        QStringLiteral(R"({"error_code":"0","post_list":[{"pid":"1","floor":"1"},{"post_id":"2","floor":"2","sub_post_list":)"
+                       R"({"sub_post_list":[{"id":"3"}]}}]})"),
     };
-    for (const char* answer : answers) {
+    for (const QString& answer : answers) {
+        const std::string shown = answer.left(80).toStdString();
         posts.assign(2, PostInfo());
         lzls.assign(1, LzlInfo());
         AdditionalThreadInfo addition{QStringLiteral("old"), QStringLiteral("52"), QStringLiteral("3")};
-        EXPECT_EQ(Parse(QString::fromUtf8(answer), &addition), TiebaClawer::POSTS_UNAVAILABLE) << answer;
-        EXPECT_TRUE(posts.empty()) << answer;
-        EXPECT_TRUE(lzls.empty()) << answer;
-        EXPECT_EQ(addition.pageSource, QLatin1String("old")) << answer;
+        EXPECT_EQ(Parse(answer, &addition), TiebaClawer::POSTS_UNAVAILABLE) << shown;
+        EXPECT_TRUE(posts.empty()) << shown;
+        EXPECT_TRUE(lzls.empty()) << shown;
+        EXPECT_EQ(addition.pageSource, QLatin1String("old")) << shown;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -81,17 +82,37 @@ TEST_F(ServiceSettings, HostRoleAcceptsOnlyABaseUrl)
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.written);
-        WriteService(m_base.path(), Element("WebHost", QString::fromUtf8(row.written))
-                                        + Element("PortraitHost", QString::fromUtf8(row.written)));
-        EXPECT_TRUE(Settings().LoadDeployment(m_base.path()));
+        const QString file = WriteService(m_base.path(), Element("WebHost", QString::fromUtf8(row.written))
+                                                             + Element("PortraitHost", QString::fromUtf8(row.written)));
+        const bool accepted = QString::fromUtf8(row.read) != PUBLIC_WEB_HOST;
+        QString problem;
+        // A refused host would send the account's cookie to the public
+        // service: the load fails and says which setting of which file.
+        EXPECT_EQ(Settings().LoadDeployment(m_base.path(), &problem), accepted);
         EXPECT_EQ(Settings().m_webHost->toStdString(), row.read);
-        // Another role falls back to its own default.
-        if (QString::fromUtf8(row.read) == PUBLIC_WEB_HOST) {
-            EXPECT_EQ(Settings().m_portraitHost->toStdString(), "http://tb.himg.baidu.com");
-        } else {
+        if (accepted) {
             EXPECT_EQ(Settings().m_portraitHost->toStdString(), row.read);
+            EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+        } else {
+            // Another role falls back to its own default.
+            EXPECT_EQ(Settings().m_portraitHost->toStdString(), "http://tb.himg.baidu.com");
+            EXPECT_FALSE(problem.contains(QStringLiteral("secret"))) << "a password is never shown";
+            const QString shown = QString::fromUtf8(row.written).replace(QStringLiteral(":secret@"), QStringLiteral("@"));
+            for (const QString& named : {QStringLiteral("WebHost \"%1\"").arg(shown),
+                                         QStringLiteral("PortraitHost"), QFileInfo(file).absoluteFilePath(),
+                                         QStringLiteral("base URL")})
+                EXPECT_TRUE(problem.contains(named)) << problem.toStdString() << "\nlacks " << named.toStdString();
         }
     }
+}
+
+TEST_F(ServiceSettings, EmptyOrMissingElementsStandForTheDefault)
+{
+    WriteService(m_base.path(), QStringLiteral("<WebHost></WebHost><ClientHost/>"));
+    QString problem;
+    EXPECT_TRUE(Settings().LoadDeployment(m_base.path(), &problem)) << problem.toStdString();
+    EXPECT_EQ(*Settings().m_webHost, PUBLIC_WEB_HOST);
+    EXPECT_EQ(*Settings().m_clientHost, QStringLiteral("https://c.tieba.baidu.com"));
 }
 
 TEST_F(ServiceSettings, ProjectAddresses)
@@ -114,7 +135,9 @@ TEST_F(ServiceSettings, ProjectAddresses)
     for (const auto& row : cases) {
         SCOPED_TRACE(std::string(row.option) + " " + row.written);
         WriteService(m_base.path(), Element(row.option, QString::fromUtf8(row.written)));
-        ASSERT_TRUE(Settings().LoadDeployment(m_base.path()));
+        QString problem;
+        EXPECT_EQ(Settings().LoadDeployment(m_base.path(), &problem), row.accepted);
+        EXPECT_EQ(problem.contains(QString::fromLatin1(row.option)), !row.accepted) << problem.toStdString();
         const COption<QString>* option = nullptr;
         for (const COption<QString>* candidate : {&Settings().m_updateInfoUrl, &Settings().m_updatePackageUrl,
                                                   &Settings().m_flashPlayerUrl, &Settings().m_makerProfileUrl}) {
@@ -156,8 +179,10 @@ TEST_F(ServiceSettings, UnreadableDeploymentFileFallsBackToDefaultsAndSaysSo)
     setenv("KORVANE_SERVICE", QDir(m_elsewhere.path()).filePath(QStringLiteral("missing.xml")).toLocal8Bit().constData(),
            1);
     QFile::remove(QDir(m_base.path()).filePath(QStringLiteral("service.xml")));
-    EXPECT_FALSE(Settings().LoadDeployment(m_base.path()));
+    QString problem;
+    EXPECT_FALSE(Settings().LoadDeployment(m_base.path(), &problem));
     EXPECT_EQ(*Settings().m_webHost, PUBLIC_WEB_HOST);
+    EXPECT_TRUE(problem.contains(QStringLiteral("missing.xml\" cannot be read"))) << problem.toStdString();
 
     QFile broken(QDir(m_base.path()).filePath(QStringLiteral("service.xml")));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));

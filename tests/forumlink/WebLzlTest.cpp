@@ -107,6 +107,13 @@ TEST_F(WebLzl, UnreadableAnswersGiveNoSubPosts)
         TiebaClawerWeb::ParseLzls(QString::fromUtf8(answer), QStringLiteral("77"), PostsOfThePage(), lzls);
         EXPECT_TRUE(lzls.empty());
     }
+    // Nested deeper than any answer of the service: refused, not read by
+    // recursion until the stack runs out.
+    std::vector<LzlInfo> lzls(1);
+    TiebaClawerWeb::ParseLzls(QStringLiteral(R"({"errno":0,"data":{"comment_list":{"9001":{"comment_info":)") +
+                                  QString(1000000, u'['),
+                              QStringLiteral("77"), PostsOfThePage(), lzls);
+    EXPECT_TRUE(lzls.empty());
 }
 
 TEST_F(WebLzl, SubPostsWithoutAUserListKeepEmptyDisplayFields)

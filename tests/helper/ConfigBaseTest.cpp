@@ -826,6 +826,8 @@ TEST(OptionContainers, TextReadingFindsTheSameElementsAsTheTree)
         {"character reference", Document("Lists", "<Ids><item><value>&#56;</value></item></Ids>"), true, {8}},
         {"tag with a blank", Document("Lists", "<Ids><item ><value>8</value></item></Ids>"), true, {8}},
         {"end tag with a blank", Document("Lists", "<Ids><item><value>8</value ></item></Ids>"), true, {8}},
+        // "< /Other>" ends Other for the XML library, so the root ends before Ids.
+        {"blank after a tag's opening", Document("Lists", "<Other>< /Other>") + "</x>" + seven + "</>", true, {1}},
         {"unclosed after it", Document("Lists", eight + "<Names>"), false, {1}},
         {"unclosed inside it", Document("Lists", "<Ids><item><value>8</value></Ids>"), false, {1}},
         {"mismatched inside it", Document("Lists", "<Ids><item><value>8</item></value></Ids>"), false, {1}},

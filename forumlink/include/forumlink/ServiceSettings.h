@@ -10,6 +10,7 @@
 #include <helper/ConfigBase.h>
 
 #include <QString>
+#include <QStringList>
 
 class CServiceSettings : public CConfigBase, public Singleton<CServiceSettings> {
     friend class Singleton<CServiceSettings>;
@@ -47,20 +48,34 @@ public:
 
     // "service.xml" in baseFolder when present, else the file named by the
     // environment variable KORVANE_SERVICE, else the built-in defaults.
-    // Returns false when the file chosen could not be read (defaults then).
-    bool LoadDeployment(const QString& baseFolder = QStringLiteral("."));
+    // False when the file chosen could not be read (defaults then), or when
+    // it gives a host role or an address a value that is not one (that
+    // option holds its default then). A program that talks to the service
+    // must not go on after false: the defaults are the public service, and
+    // the account's cookie would go there instead of where the file points.
+    // problem receives what went wrong, naming the file and the option; when
+    // it is null, the text goes to the Qt warning output instead.
+    bool LoadDeployment(const QString& baseFolder = QStringLiteral("."), QString* problem = nullptr);
 
     // The web host with its scheme switched to plain http (moderator list page).
     QString PlainWebHost() const;
     // Avatar address of a portrait key on the portrait host; empty for an empty key.
     QString PortraitUrl(const QString& portraitKey) const;
 
+    // Notes every option whose written value its check refused, beside the
+    // framework's reading (which gives such an option its default).
+    bool Load(const tinyxml2::XMLDocument& document) override;
+    using CConfigBase::Load;
     // Trims the trailing slash a host value may have been written with.
     void PostChange() override;
 
 private:
     CServiceSettings();
     ~CServiceSettings() override = default;
+
+    // "Option \"value\" is not what it must be", one for each refused
+    // option of the last load.
+    QStringList m_refused;
 };
 
 extern template class Singleton<CServiceSettings>;
