@@ -208,8 +208,10 @@ bool CKorvaneApp::EnterDataFolder()
     }
     // Unreadable service settings would send the account's cookie to the
     // public service instead of the one the folder names.
-    if (!CServiceSettings::GetInstance().LoadDeployment(QStringLiteral("."))) {
-        ReportStartFailure(QStringLiteral("无法读取服务设置（service.xml 或 KORVANE_SERVICE 所指的文件）"));
+    QString problem;
+    if (!CServiceSettings::GetInstance().LoadDeployment(QStringLiteral("."), &problem)) {
+        ReportStartFailure(QStringLiteral("无法读取服务设置（service.xml 或 KORVANE_SERVICE 所指的文件）") +
+                           (problem.isEmpty() ? QString() : QStringLiteral("：\r\n") + problem));
         m_exitCode = 1;
         return false;
     }
