@@ -286,7 +286,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const bench::Options options = bench::Initialize(argc, argv);
     const int repetitions = options.quick ? 1 : 5;
-    bench::Report report("7. Rules");
+    bench::Report report("8. Rules");
 
     const PageFigures page = MeasurePage(repetitions);
     {

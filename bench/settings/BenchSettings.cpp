@@ -215,7 +215,7 @@ int main(int argc, char** argv)
     const size_t passes = options.quick ? 5 : 20;
 
     World world;
-    bench::Report report("8. Settings window");
+    bench::Report report("9. Settings window");
 
     const std::vector<CIllegalRule> rules = ManyRules();
     SetRules({});
