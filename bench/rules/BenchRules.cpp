@@ -5,6 +5,7 @@
 // every answer 50 ms late, both with 4 workers.
 
 #include <BenchReport.h>
+#include <ScanWorld.h>
 
 #include <rules/IllegalRulesPage.h>
 
@@ -140,69 +141,24 @@ PageFigures MeasurePage(int repetitions)
     return figures;
 }
 
-class QuietLog : public ILog {
-public:
-    void Log(const QString&) override {}
-};
-
-class Scan : public CKVNScan {
-public:
-    Scan() = default;
-    ~Scan() override = default;
-};
+using bench::Scan;
 
 // forumsim with the objects the application would hand the core, a forum
 // of 50 threads of one page of floors with sub-posts each.
-class World {
+class World : public bench::ScanWorld {
 public:
-    World() : m_sim(Options()), m_config("Plan")
+    World() : ScanWorld("试运行吧", SERVER_THREADS)
     {
-        if (!m_folder.isValid())
-            throw std::runtime_error("no working folder");
-        m_previousFolder = QDir::currentPath();
-        QDir::setCurrent(m_folder.path());
-        m_sim.Start();
-        const std::string service = m_sim.ServiceXml();
-        if (!CServiceSettings::GetInstance().LoadFromString(service.data(), service.size()))
-            throw std::runtime_error("the simulator's service settings do not load");
-        m_cookie = QString::fromStdString(m_sim.Account(forumsim::Role::Chief).Cookie());
-        m_forum = std::make_unique<CTiebaOperate>(m_cookie, m_banDuration, m_banReason);
-        if (m_forum->SetTieba(QString::fromStdString(m_sim.Forum().name)) != CTiebaOperate::FORUM_SET)
-            throw std::runtime_error("the simulated forum cannot be set");
-        *m_config.m_scanInterval = 600;
-        *m_config.m_briefLog = 1;
-        *m_config.m_threadCount = WORKERS;
+        *Config().m_threadCount = WORKERS;
         // Judged, never caught: the pass acts on nothing.
         auto keyword = std::make_shared<CKeywordParam>();
         keyword->m_keyword.Set(QStringLiteral("从不出现的词"), false, false);
         CIllegalRule rule;
         rule.m_name = QStringLiteral("广告");
         rule.m_conditions = {keyword};
-        m_config.m_illegalRules->push_back(rule);
-        g_pKvnCoreConfig = &m_config;
-        g_pTiebaOperate = m_forum.get();
-        g_pLog = &m_log;
-        for (int i = 0; i < THREADS; ++i) {
-            const uint64_t tid = m_sim.AddThread({{}, {}, "【日常】第" + std::to_string(i) + "帖",
-                                                  {forumsim::Piece::MakeText("今天天气不错")}});
-            for (int floor = 0; floor < 10; ++floor) {
-                const uint64_t pid = m_sim.AddPost({tid, {}, {forumsim::Piece::MakeText("顶一下")}});
-                if (floor % 3 == 0)
-                    m_sim.AddSubPost({tid, pid, {}, {forumsim::Piece::MakeText("楼中楼")}});
-            }
-        }
-        forumsim::FaultSettings faults;
-        faults.latencyMs = LATENCY_MS;
-        m_sim.SetFaults(faults);
-    }
-    ~World()
-    {
-        g_pKvnCoreConfig = nullptr;
-        g_pUserCache = nullptr;
-        g_pTiebaOperate = nullptr;
-        g_pLog = nullptr;
-        m_sim.Stop();
-        QDir::setCurrent(m_previousFolder);
+        Config().m_illegalRules->push_back(rule);
+        AddQuietThreads(THREADS);
+        SetLatency(LATENCY_MS);
     }
 
     // One scan pass over threads it has never seen, from its start event
@@ -243,12 +199,12 @@ public:
     // As the settings window runs it with the forum set: its id known.
     double DryRun(size_t& catches, int& judged, bool fidKnown)
     {
-        const CRuleDryRun dryRun(*m_config.m_trustedRules, *m_config.m_illegalRules);
+        const CRuleDryRun dryRun(*Config().m_trustedRules, *Config().m_illegalRules);
         const std::atomic<bool> never{false};
         DryRunResult result;
         const double seconds = Seconds([&] {
-            result = dryRun.Run(TiebaClawerProxy::GetInstance(), m_forum->GetForumName(),
-                                fidKnown ? m_forum->GetForumID() : QString(), 1, WORKERS, {}, never);
+            result = dryRun.Run(TiebaClawerProxy::GetInstance(), Forum().GetForumName(),
+                                fidKnown ? Forum().GetForumID() : QString(), 1, WORKERS, {}, never);
         });
         if (!result.listRead || result.threads != THREADS)
             throw std::runtime_error("the dry run did not read the forum");
@@ -258,23 +214,7 @@ public:
     }
 
 private:
-    static forumsim::SimulatorOptions Options()
-    {
-        forumsim::SimulatorOptions options;
-        options.forums = {{"试运行吧", 0}};
-        options.serverThreads = 16;
-        return options;
-    }
-
-    QTemporaryDir m_folder;
-    QString m_previousFolder;
-    forumsim::Simulator m_sim;
-    CKVNCoreConfig m_config;
-    QuietLog m_log;
-    QString m_cookie;
-    int m_banDuration = 1;
-    QString m_banReason = QStringLiteral("广告");
-    std::unique_ptr<CTiebaOperate> m_forum;
+    static constexpr int SERVER_THREADS = 16;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 // whole process is taken while the scan waits between passes.
 
 #include <BenchReport.h>
+#include <ScanWorld.h>
 
 #include <core/CoreEvents.h>
 #include <core/CoreGlobals.h>
@@ -43,16 +44,7 @@ constexpr int THREADS = 50;
 constexpr int LATENCY_MS = 50;
 const int WORKER_COUNTS[] = {1, 4, 8, 16};
 
-class QuietLog : public ILog {
-public:
-    void Log(const QString&) override {}
-};
-
-class Scan : public CKVNScan {
-public:
-    Scan() = default;
-    ~Scan() override = default;
-};
+using bench::Scan;
 
 double ProcessCpuSeconds()
 {
@@ -130,65 +122,19 @@ private:
     int m_end;
 };
 
-// forumsim with the objects the application would hand the core.
-class World {
+// The forum of 50 listed threads of one page of floors with sub-posts
+// each; the replies the passes add keep them within one page.
+class World : public bench::ScanWorld {
 public:
-    World() : m_sim(Options()), m_config("Plan")
+    World() : ScanWorld("扫描吧", SERVER_THREADS), m_threads(AddQuietThreads(THREADS))
     {
-        if (!m_folder.isValid())
-            throw std::runtime_error("no working folder");
-        m_previousFolder = QDir::currentPath();
-        QDir::setCurrent(m_folder.path());
-        m_sim.Start();
-        const std::string service = m_sim.ServiceXml();
-        if (!CServiceSettings::GetInstance().LoadFromString(service.data(), service.size()))
-            throw std::runtime_error("the simulator's service settings do not load");
-        m_cookie = QString::fromStdString(m_sim.Account(forumsim::Role::Chief).Cookie());
-        m_forum = std::make_unique<CTiebaOperate>(m_cookie, m_banDuration, m_banReason);
-        if (m_forum->SetTieba(QString::fromStdString(m_sim.Forum().name)) != CTiebaOperate::FORUM_SET)
-            throw std::runtime_error("the simulated forum cannot be set");
-        // Each measured scan makes one pass and then waits, until the stop.
-        *m_config.m_scanInterval = 600;
-        *m_config.m_briefLog = 1;
-        g_pKvnCoreConfig = &m_config;
         g_pUserCache = &m_cache;
-        g_pTiebaOperate = m_forum.get();
-        g_pLog = &m_log;
-
-        // 50 listed threads of one page of floors with sub-posts each; the
-        // replies the passes add keep them within one page.
-        for (int i = 0; i < THREADS; ++i) {
-            const uint64_t tid = m_sim.AddThread({{}, {}, "【日常】第" + std::to_string(i) + "帖",
-                                                  {forumsim::Piece::MakeText("今天天气不错")}});
-            for (int floor = 0; floor < 10; ++floor) {
-                const uint64_t pid = m_sim.AddPost({tid, {}, {forumsim::Piece::MakeText("顶一下")}});
-                if (floor % 3 == 0)
-                    m_sim.AddSubPost({tid, pid, {}, {forumsim::Piece::MakeText("楼中楼")}});
-            }
-            m_threads.push_back(tid);
-        }
-    }
-    ~World()
-    {
-        g_pKvnCoreConfig = nullptr;
-        g_pUserCache = nullptr;
-        g_pTiebaOperate = nullptr;
-        g_pLog = nullptr;
-        m_sim.Stop();
-        QDir::setCurrent(m_previousFolder);
     }
 
     void ChangeEveryThread()
     {
         for (const uint64_t tid : m_threads)
-            m_sim.AddPost({tid, {}, {forumsim::Piece::MakeText("新回复")}});
-    }
-
-    void SetLatency(int milliseconds)
-    {
-        forumsim::FaultSettings faults;
-        faults.latencyMs = milliseconds;
-        m_sim.SetFaults(faults);
+            Sim().AddPost({tid, {}, {forumsim::Piece::MakeText("新回复")}});
     }
 
     struct Floor {
@@ -199,34 +145,31 @@ public:
     Floor AddFloorThread(int subPosts)
     {
         Floor floor;
-        floor.tid = m_sim.AddThread({{}, {}, "【水楼】楼中楼", {forumsim::Piece::MakeText("一楼")}});
-        floor.pid = m_sim.AddPost({floor.tid, {}, {forumsim::Piece::MakeText("二楼")}});
+        floor.tid = Sim().AddThread({{}, {}, "【水楼】楼中楼", {forumsim::Piece::MakeText("一楼")}});
+        floor.pid = Sim().AddPost({floor.tid, {}, {forumsim::Piece::MakeText("二楼")}});
         for (int i = 0; i < subPosts; ++i)
             AddSubPost(floor);
         return floor;
     }
     void AddSubPost(const Floor& floor)
     {
-        m_sim.AddSubPost({floor.tid, floor.pid, {}, {forumsim::Piece::MakeText("楼中楼")}});
+        Sim().AddSubPost({floor.tid, floor.pid, {}, {forumsim::Piece::MakeText("楼中楼")}});
     }
     // Requests of the journal other than the thread list's.
     size_t WorkerRequests() const
     {
         size_t count = 0;
-        for (const forumsim::JournalEntry& entry : m_sim.Journal())
+        for (const forumsim::JournalEntry& entry : Sim().Journal())
             count += entry.endpoint != "web.forum" && entry.endpoint != "client.frs";
         return count;
     }
-
-    CKVNCoreConfig& Config() { return m_config; }
-    forumsim::Simulator& Sim() { return m_sim; }
 
     // The requests a changed thread costs when page 1 is fetched and then
     // parsed again from its source, the source's sub-posts read once more.
     double RequestsWithPageOneParsedAgain()
     {
-        m_sim.ResetJournal();
-        const QString fid = m_forum->GetForumID();
+        Sim().ResetJournal();
+        const QString fid = Forum().GetForumID();
         for (const uint64_t tid : m_threads) {
             std::vector<PostInfo> posts;
             std::vector<LzlInfo> lzls;
@@ -238,29 +181,14 @@ public:
                     TiebaClawer::POSTS_OK)
                 throw std::runtime_error("a simulated thread cannot be read");
         }
-        return double(m_sim.Journal().size()) / double(m_threads.size());
+        return double(Sim().Journal().size()) / double(m_threads.size());
     }
 
 private:
-    static forumsim::SimulatorOptions Options()
-    {
-        forumsim::SimulatorOptions options;
-        options.forums = {{"扫描吧", 0}};
-        // One server thread per connection the workers keep open, and more.
-        options.serverThreads = 48;
-        return options;
-    }
+    // One server thread per connection the workers keep open, and more.
+    static constexpr int SERVER_THREADS = 48;
 
-    QTemporaryDir m_folder;
-    QString m_previousFolder;
-    forumsim::Simulator m_sim;
-    CKVNCoreConfig m_config;
     CUserCache m_cache;
-    QuietLog m_log;
-    QString m_cookie;
-    int m_banDuration = 1;
-    QString m_banReason = QStringLiteral("广告");
-    std::unique_ptr<CTiebaOperate> m_forum;
     std::vector<uint64_t> m_threads;
 };
 
