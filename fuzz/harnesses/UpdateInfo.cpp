@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const QString program = MakeProgramFolder();
-    static const UpdateFolders folders(program);
+    // A portable folder: the program's files and the plug-ins share it.
+    static const UpdateRoots roots(program, program);
     static const fs::path root = fs::canonical(Native(program));
 
     CUpdateInfo info;
@@ -77,11 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::ExpectEqual("update information read back saves alike", saved, fuzz::SavedBytes(again));
 
     const std::vector<UpdateFileInfo>& files = *info.m_files;
-    const UpdateFileInfo* escaping = FindEscapingEntry(files, folders);
+    const UpdateFileInfo* escaping = FindEscapingEntry(files, roots);
     for (const UpdateFileInfo& file : files) {
         if (&file == escaping)
             break;
-        const QString path = file.RelativePath();
+        const QString path = roots.Of(file).path;
         for (const QString& place : {path, QStringLiteral("Update/") + path,
                                      QStringLiteral("Update/") + path + QStringLiteral(".bak"),
                                      QStringLiteral("Backup/") + path}) {

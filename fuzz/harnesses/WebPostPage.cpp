@@ -19,8 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     addition.fid = QStringLiteral("fid");
     const TiebaClawer::GetPostsResult result =
         TiebaClawerWeb::GetInstance().GetPosts(QStringLiteral("123"), QStringLiteral("1"), page, posts, &addition);
+    // A page is read when it holds a floor and one of its floors reads: a
+    // page of floors none of which reads is a layout the reader does not
+    // know, which must show as a failed read.
     const bool hasFloors = page.contains(QStringLiteral("<div class=\"l_post"));
-    fuzz::Expect("a page is read exactly when it holds a floor", (result == TiebaClawer::POSTS_OK) == hasFloors);
+    fuzz::Expect("a page without a floor is never read", result != TiebaClawer::POSTS_OK || hasFloors);
+    fuzz::Expect("a page read has a post", result != TiebaClawer::POSTS_OK || !posts.empty());
     if (result != TiebaClawer::POSTS_OK) {
         fuzz::Expect("an unreadable page is unavailable", result == TiebaClawer::POSTS_UNAVAILABLE);
         fuzz::Expect("an unavailable page leaves the posts alone",
