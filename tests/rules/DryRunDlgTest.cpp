@@ -4,7 +4,7 @@
 
 #include "RulesTestSupport.h"
 
-#include "../support/ScopedWorkingFolder.h"
+#include "../support/SimulatedForumTest.h"
 
 #include <rules/DryRunDlg.h>
 #include <rules/IllegalRulesPage.h>
@@ -15,7 +15,6 @@
 
 #include <dialogkit/InputDlg.h>
 
-#include <forumlink/ServiceSettings.h>
 #include <forumlink/TiebaClawerProxy.h>
 
 #include <forumsim/Simulator.h>
@@ -33,19 +32,15 @@ using namespace rules_test;
 
 namespace {
 
-class DryRunDlgTest : public ::testing::Test {
+class DryRunDlgTest : public SimulatorTest {
 protected:
+    DryRunDlgTest() : SimulatorTest("试运行吧", 20, 7) {}
+
     void SetUp() override
     {
-        m_folder.emplace();
-        forumsim::SimulatorOptions options;
-        options.seed = 7;
-        options.forums = {{"试运行吧", 20}};
-        options.serverThreads = 4;
-        sim = std::make_unique<forumsim::Simulator>(options);
-        sim->Start();
-        const std::string service = sim->ServiceXml();
-        ASSERT_TRUE(CServiceSettings::GetInstance().LoadFromString(service.data(), service.size()));
+        SimulatorTest::SetUp();
+        if (HasFatalFailure())
+            return;
         TiebaClawerProxy::GetInstance().m_interface = TiebaClawerProxy::WEB_INTERFACE;
         g_pTiebaOperate = nullptr;
         *g_userConfig.m_forumName = QString();
@@ -55,12 +50,6 @@ protected:
         m_page.ShowRules(m_rules);
         m_page.m_trustedRulesSource = [] { return std::vector<CRule>(); };
     }
-    void TearDown() override
-    {
-        sim->Stop();
-        m_folder.reset();
-    }
-
     // Names the forum when asked, then hands the dry-run window to act.
     void OnDryRunWindow(std::function<void(CDryRunDlg*)> act)
     {
@@ -72,12 +61,8 @@ protected:
         });
     }
 
-    std::unique_ptr<forumsim::Simulator> sim;
     std::vector<CIllegalRule> m_rules;
     CIllegalRulesPage m_page;
-
-private:
-    std::optional<ScopedWorkingFolder> m_folder;
 };
 
 TEST_F(DryRunDlgTest, TableShowsWhatTheRulesCaught)

@@ -3,13 +3,12 @@
 // pages, without any login.
 
 #include "../support/QtPrinters.h"
-#include "../support/ScopedWorkingFolder.h"
+#include "../support/SimulatedForumTest.h"
 
 #include <core/KeywordCondition.h>
 #include <core/LevelCondition.h>
 #include <core/RuleDryRun.h>
 
-#include <forumlink/ServiceSettings.h>
 #include <forumlink/TiebaClawerProxy.h>
 
 #include <forumsim/Simulator.h>
@@ -44,25 +43,14 @@ std::shared_ptr<CConditionParam> Keyword(const QString& text, bool isRegex)
     return param;
 }
 
-class RuleDryRunTest : public ::testing::Test {
+class RuleDryRunTest : public SimulatorTest {
 protected:
+    RuleDryRunTest() : SimulatorTest("试运行吧", 70, 18) {}
+
     void SetUp() override
     {
-        m_folder.emplace();
-        forumsim::SimulatorOptions options;
-        options.seed = 18;
-        options.forums = {{"试运行吧", 70}};
-        options.serverThreads = 4;
-        sim = std::make_unique<forumsim::Simulator>(options);
-        sim->Start();
-        const std::string service = sim->ServiceXml();
-        ASSERT_TRUE(CServiceSettings::GetInstance().LoadFromString(service.data(), service.size()));
+        SimulatorTest::SetUp();
         TiebaClawerProxy::GetInstance().m_interface = TiebaClawerProxy::WEB_INTERFACE;
-    }
-    void TearDown() override
-    {
-        sim->Stop();
-        m_folder.reset();
     }
 
     // One rule per keyword of the seeded spam.
@@ -102,11 +90,6 @@ protected:
         }
         return spam;
     }
-
-    std::unique_ptr<forumsim::Simulator> sim;
-
-private:
-    std::optional<ScopedWorkingFolder> m_folder;
 };
 
 TEST_F(RuleDryRunTest, ListsTheSpamOfTheFirstPageAndActsOnNothing)

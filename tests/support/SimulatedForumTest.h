@@ -24,9 +24,11 @@
 #include <string>
 #include <vector>
 
-class SimulatedForumTest : public ::testing::Test {
+// The simulator alone: one seeded forum, the service settings pointing at
+// it, an empty working folder. Nobody is logged in.
+class SimulatorTest : public ::testing::Test {
 protected:
-    SimulatedForumTest(const char* forumName, int threads, uint64_t seed)
+    SimulatorTest(const char* forumName, int threads, uint64_t seed)
         : m_forumName(forumName), m_threads(threads), m_seed(seed)
     {
     }
@@ -43,7 +45,35 @@ protected:
         sim->Start();
         const std::string service = sim->ServiceXml();
         ASSERT_TRUE(CServiceSettings::GetInstance().LoadFromString(service.data(), service.size()));
+    }
 
+    void TearDown() override
+    {
+        if (sim)
+            sim->Stop();
+        m_folder.reset();
+    }
+
+    QString WebHost() const { return QString::fromStdString(sim->BaseUrl()); }
+
+    std::unique_ptr<forumsim::Simulator> sim;
+    const char* const m_forumName;
+
+private:
+    const int m_threads;
+    const uint64_t m_seed;
+    std::optional<ScopedWorkingFolder> m_folder;
+};
+
+class SimulatedForumTest : public SimulatorTest {
+protected:
+    SimulatedForumTest(const char* forumName, int threads, uint64_t seed) : SimulatorTest(forumName, threads, seed) {}
+
+    void SetUp() override
+    {
+        SimulatorTest::SetUp();
+        if (HasFatalFailure())
+            return;
         cookie = QString::fromStdString(sim->Account(forumsim::Role::Chief).Cookie());
         forum = std::make_unique<CTiebaOperate>(cookie, banDuration, banReason);
         ASSERT_EQ(forum->SetTieba(QString::fromUtf8(m_forumName)), CTiebaOperate::FORUM_SET);
@@ -55,12 +85,8 @@ protected:
     {
         g_pTiebaOperate = nullptr;
         g_pKvnCoreConfig = nullptr;
-        if (sim)
-            sim->Stop();
-        m_folder.reset();
+        SimulatorTest::TearDown();
     }
-
-    QString WebHost() const { return QString::fromStdString(sim->BaseUrl()); }
 
     // The requests the simulator received since seq whose endpoint starts
     // with prefix ("mod." for the moderation ones).
@@ -79,16 +105,9 @@ protected:
         return journal.empty() ? 0 : journal.back().seq;
     }
 
-    std::unique_ptr<forumsim::Simulator> sim;
     QString cookie;
     int banDuration = 1;
     QString banReason = QStringLiteral("违规");
     std::unique_ptr<CTiebaOperate> forum;
     CKVNCoreConfig plan{"Plan"};
-
-private:
-    const char* const m_forumName;
-    const int m_threads;
-    const uint64_t m_seed;
-    std::optional<ScopedWorkingFolder> m_folder;
 };
