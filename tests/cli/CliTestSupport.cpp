@@ -48,6 +48,14 @@ CIllegalRule KeywordRule(const QString& name, const QString& keyword, int range,
     return rule;
 }
 
+void AddBrokenPatternRules(std::vector<CIllegalRule>& rules)
+{
+    rules.push_back(KeywordRule(QStringLiteral("坏规则"), QStringLiteral("[加微信"), CKeywordParam::ALL_CONTENT, true));
+    CIllegalRule negated = KeywordRule(QStringLiteral("无链接"), QStringLiteral("(http"), CKeywordParam::ALL_CONTENT, true);
+    static_cast<CKeywordParam&>(*negated.m_conditions[0]).m_not = 1;
+    rules.push_back(negated);
+}
+
 void CliTest::SetUp()
 {
     ASSERT_TRUE(m_folder.isValid());

@@ -51,6 +51,10 @@ QString RealFixture(const QString& relative);    // captured answers of the serv
 // An illegal rule of one keyword condition.
 CIllegalRule KeywordRule(const QString& name, const QString& keyword, int range = CKeywordParam::ALL_CONTENT,
                          bool isRegex = false);
+// Two rules whose patterns do not compile: "坏规则" ("[加微信") and the negated
+// "无链接" ("(http"), which would hold for every item if a broken pattern
+// matched nothing and "不" turned that round.
+void AddBrokenPatternRules(std::vector<CIllegalRule>& rules);
 
 class CliTest : public testing::Test {
 protected:

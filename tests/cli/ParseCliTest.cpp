@@ -166,15 +166,7 @@ TEST_F(ParseCliTest, TestRulesNamesTheRuleAndTheMatchedTextAndChangesNothing)
 
 TEST_F(ParseCliTest, RulesSwitchedOffByTheirPatternFlagNothing)
 {
-    WritePlan(QStringLiteral("坏"), [](CPlan& plan) {
-        plan.m_illegalRules->push_back(
-            KeywordRule(QStringLiteral("坏规则"), QStringLiteral("[加微信"), CKeywordParam::ALL_CONTENT, true));
-        // "不" over a pattern that finds nothing would hold for every item.
-        CIllegalRule negated =
-            KeywordRule(QStringLiteral("无链接"), QStringLiteral("(http"), CKeywordParam::ALL_CONTENT, true);
-        static_cast<CKeywordParam&>(*negated.m_conditions[0]).m_not = 1;
-        plan.m_illegalRules->push_back(negated);
-    });
+    WritePlan(QStringLiteral("坏"), [](CPlan& plan) { AddBrokenPatternRules(*plan.m_illegalRules); });
     const CliResult run = Run({QStringLiteral("test-rules"), QStringLiteral("--plan"), QStringLiteral("坏"),
                                QStringLiteral("--tid"), QStringLiteral("77"),
                                Fixture(QStringLiteral("forumlink/client/post-page.json"))});

@@ -121,12 +121,7 @@ TEST_F(ScanCliTest, InputEndingWhileAskingStopsWithoutActingOrIgnoring)
 TEST_F(ScanCliTest, RulesSwitchedOffByTheirPatternAreLoggedOnceAndTouchNothing)
 {
     WritePlan(QStringLiteral("默认"), [](CPlan& plan) {
-        plan.m_illegalRules->push_back(
-            KeywordRule(QStringLiteral("坏规则"), QStringLiteral("[加微信"), CKeywordParam::ALL_CONTENT, true));
-        CIllegalRule negated =
-            KeywordRule(QStringLiteral("无链接"), QStringLiteral("(http"), CKeywordParam::ALL_CONTENT, true);
-        static_cast<CKeywordParam&>(*negated.m_conditions[0]).m_not = 1;
-        plan.m_illegalRules->push_back(negated);
+        AddBrokenPatternRules(*plan.m_illegalRules);
         plan.m_illegalRules->push_back(KeywordRule(QStringLiteral("测试规则"), KEYWORD, CKeywordParam::POST_CONTENT));
     });
     const uint64_t pid = AddSpamPost("看这里 违规词甲乙 快来");
