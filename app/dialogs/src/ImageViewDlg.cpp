@@ -83,6 +83,10 @@ CImageViewDlg* CImageViewDlg::ShowImages(CImageViewDlg** ownerPointer, QWidget* 
 {
     if (!*ownerPointer) {
         *ownerPointer = new CImageViewDlg(ownerPointer, owner);
+        // The pictures go beside the window asking for them, which keeps the
+        // keyboard: else Enter in the explorer's list or on the confirm
+        // dialog's answers would reach the viewer's "保存".
+        (*ownerPointer)->setAttribute(Qt::WA_ShowWithoutActivating);
         (*ownerPointer)->show();
     }
     CImageViewDlg* viewer = *ownerPointer;
