@@ -86,7 +86,9 @@ void CImageCache::Store(const QString& path, const QByteArray& bytes) const
     if (!CreateDir(m_folder))
         return;
     // A file that cannot be written costs a download next time, nothing more.
-    WriteFileAtomically(path, bytes);
+    // The cleaning empties the folder, leftover temporaries included; a sweep
+    // of it for every picture would read thousands of names each time.
+    WriteFileAtomically(path, bytes, 0, false);
 }
 
 void CImageCache::CleanThread()

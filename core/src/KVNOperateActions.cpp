@@ -79,7 +79,7 @@ QString CKVNOperate::BanPostId(const TBObject& object) const
     const auto result = TiebaClawerProxy::GetInstance().GetPosts(g_pTiebaOperate->GetForumID(), object.tid,
                                                                  QStringLiteral("1"), posts, lzls);
     // The posts are all a ban needs; whether their sub-posts came is no matter.
-    const bool read = result == TiebaClawer::POSTS_OK || result == TiebaClawer::POSTS_LZL_TIMEOUT;
+    const bool read = TiebaClawer::PostsRead(result);
     return read && !posts.empty() ? posts.front().pid : QString();
 }
 

@@ -84,7 +84,7 @@ void CKVNScan::ScanThreadPosts(const ThreadInfo& thread, int worker)
     const auto read = TiebaClawerProxy::GetInstance().GetPosts(g_pTiebaOperate->GetForumID(), thread.tid,
                                                                QStringLiteral("1"), firstPage.posts,
                                                                firstPage.lzls, &addition);
-    if (read != TiebaClawer::POSTS_OK && read != TiebaClawer::POSTS_LZL_TIMEOUT) {
+    if (!TiebaClawer::PostsRead(read)) {
         // A read the stop cut short is no failure of the service.
         if (!m_passOptions.briefLog && !m_stopFlag)
             CoreLog(ThreadLinkHtml(thread.tid, thread.title)
@@ -124,7 +124,7 @@ int CKVNScan::ScanPostPage(const ThreadInfo& thread, int page, int hasHistoryRep
     if (!readAhead) {
         const auto read = TiebaClawerProxy::GetInstance().GetPosts(
             g_pTiebaOperate->GetForumID(), thread.tid, QString::number(page), fetched.posts, fetched.lzls);
-        if (read != TiebaClawer::POSTS_OK && read != TiebaClawer::POSTS_LZL_TIMEOUT) {
+        if (!TiebaClawer::PostsRead(read)) {
             if (!m_stopFlag)
                 CoreLog(PageFailureHtml(thread, read));
             return 0;

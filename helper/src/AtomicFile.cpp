@@ -63,7 +63,7 @@ QString ResolvedTarget(const QString& path)
 
 }  // namespace
 
-CAtomicFile::CAtomicFile(const QString& path) : m_path(path) {}
+CAtomicFile::CAtomicFile(const QString& path, bool removeStale) : m_path(path), m_removeStale(removeStale) {}
 
 CAtomicFile::~CAtomicFile()
 {
@@ -89,7 +89,8 @@ bool CAtomicFile::Open(unsigned addedMode)
     // replacing it.
     if (::access(target.constData(), F_OK) == 0 && ::access(target.constData(), W_OK) != 0)
         return Fail(errno);
-    RemoveStaleTemporaries();
+    if (m_removeStale)
+        RemoveStaleTemporaries();
 
     const QByteArray prefix =
         QFile::encodeName(TemporaryPrefix(m_target)) + QByteArray::number(qint64(::getpid())) + '-';
@@ -182,8 +183,8 @@ void CAtomicFile::RemoveStaleTemporaries() const
     }
 }
 
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, unsigned addedMode)
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, unsigned addedMode, bool removeStale)
 {
-    CAtomicFile file(path);
+    CAtomicFile file(path, removeStale);
     return file.Open(addedMode) && file.Write(bytes) && file.Commit();
 }

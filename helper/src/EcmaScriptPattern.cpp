@@ -1,5 +1,7 @@
 #include "EcmaScriptPattern.h"
 
+#include "HexDigit.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -39,17 +41,6 @@ bool IsAsciiDigit(QChar ch)
 bool IsOctalDigit(QChar ch)
 {
     return ch >= u'0' && ch <= u'7';
-}
-
-int HexValue(QChar ch)
-{
-    if (IsAsciiDigit(ch))
-        return ch.unicode() - u'0';
-    if (ch >= u'a' && ch <= u'f')
-        return ch.unicode() - u'a' + 10;
-    if (ch >= u'A' && ch <= u'F')
-        return ch.unicode() - u'A' + 10;
-    return -1;
 }
 
 // One character as PCRE2 reads it literally, inside a class or outside.
@@ -523,8 +514,8 @@ private:
             return true;
         }
         case u'x': {
-            const int high = HexValue(Peek(2));
-            const int low = HexValue(Peek(3));
+            const int high = HexDigitValue(Peek(2));
+            const int low = HexDigitValue(Peek(3));
             if (high < 0 || low < 0) {
                 c = u'x';
                 break;
@@ -580,7 +571,7 @@ private:
                 return false;
             int value = 0;
             for (qsizetype i = from + 2; i < from + 6; ++i) {
-                const int digit = HexValue(m_in[i]);
+                const int digit = HexDigitValue(m_in[i]);
                 if (digit < 0)
                     return false;
                 value = value * 16 + digit;

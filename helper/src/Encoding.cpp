@@ -433,13 +433,7 @@ char32_t ReadCharRef(QStringView view, qsizetype& length)
     char32_t value = 0;
     for (; i < view.size(); ++i) {
         const char16_t c = view[i].unicode();
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (hex && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
+        const int digit = hex ? HexDigitValue(view[i]) : (c >= '0' && c <= '9' ? c - '0' : -1);
         if (digit < 0)
             break;
         value = value * base + char32_t(digit);

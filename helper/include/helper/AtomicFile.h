@@ -12,10 +12,12 @@
 // Every write is checked and the data reaches the disk before the rename: a
 // save that reports success has its bytes on disk. The temporary is named
 // "<file>.korvane-tmp-<pid>-XXXXXX"; opening removes stale temporaries of
-// the same file (see Open).
+// the same file (see Open), unless the owner of a folder of many files
+// clears it of its own accord (removeStale false: the sweep reads the whole
+// folder).
 class CAtomicFile {
 public:
-    explicit CAtomicFile(const QString& path);
+    explicit CAtomicFile(const QString& path, bool removeStale = true);
     CAtomicFile(const CAtomicFile&) = delete;
     CAtomicFile& operator=(const CAtomicFile&) = delete;
     // Cancels what was not committed.
@@ -44,6 +46,7 @@ private:
     void RemoveStaleTemporaries() const;
 
     const QString m_path;
+    const bool m_removeStale;
     // m_path with its symbolic links followed.
     QString m_target;
     QByteArray m_temporary;
@@ -52,4 +55,5 @@ private:
 };
 
 // One CAtomicFile run for bytes already in memory.
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, unsigned addedMode = 0);
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, unsigned addedMode = 0,
+                         bool removeStale = true);
