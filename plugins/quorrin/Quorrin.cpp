@@ -23,8 +23,7 @@ QString BanLogLine(const QString& user, const QString& code)
     const QString banned = QStringLiteral("<font color=red>封禁 </font>") + HTMLEscape(user);
     if (code == SUCCESS)
         return banned;
-    return banned + QStringLiteral("<font color=red> 失败！错误代码：") + HTMLEscape(code) + QLatin1Char('(')
-           + GetTiebaErrorText(code) + QStringLiteral(")</font>") + RetryLinkHtml(QStringLiteral("bd:") + user + QLatin1Char(','));
+    return banned + ErrorHtml(QStringLiteral("失败！"), code) + RetryLinkHtml(QStringLiteral("bd:") + user + QLatin1Char(','));
 }
 
 }  // namespace
