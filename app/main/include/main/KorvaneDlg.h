@@ -36,6 +36,7 @@ class QPushButton;
 class QSystemTrayIcon;
 class QTextBrowser;
 class CExplorerDlg;
+class CPluginDlg;
 class CSettingDlg;
 class CTextButton;
 class TrackedThread;
@@ -82,6 +83,8 @@ public:
 
     // Null while the forum explorer is closed; the explorer clears it.
     CExplorerDlg* m_explorerDlg = nullptr;
+    // Null while the plug-in window is closed; the window clears it.
+    CPluginDlg* m_pluginDlg = nullptr;
     // Null while the settings window is closed; the window clears it.
     CSettingDlg* m_settingDlg = nullptr;
 
