@@ -58,6 +58,9 @@ void CQuorrin::OnPostBan(const Operation& op)
             return;
         m_config.m_name->push_back(author);
         m_config.m_pid->push_back(QString());
+        // Kept at once: the list is read again from the file whenever a
+        // forum is set, which would drop a name added only here.
+        m_config.Save(QuorrinConfigPath(m_services.userDir()));
     }
     ForgetLastRun();
 }

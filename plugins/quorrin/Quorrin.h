@@ -50,8 +50,8 @@ public:
 
     // After a forum was set: the account's list is read again, then a run starts.
     void OnForumSet();
-    // With AutoQuorrin on, the banned item's author joins the list and the
-    // day's run is allowed again.
+    // With AutoQuorrin on, the banned item's author joins the list, which is
+    // saved, and the day's run is allowed again.
     void OnPostBan(const Operation& op);
     // A run every dayLength while a forum is set; once.
     void StartDailyTimer();

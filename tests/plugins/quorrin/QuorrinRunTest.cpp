@@ -259,6 +259,8 @@ TEST_F(QuorrinRunTest, OneRunADayUnlessANameWasAdded)
     EXPECT_FALSE(DateFileExists());
     EXPECT_EQ(*quorrin.Config().m_name, (std::vector<QString>{members[0], members[1], members[2]}));
     EXPECT_EQ(*quorrin.Config().m_pid, (std::vector<QString>{"", "", ""}));
+    // Setting the forum again reads the file: the name is in it.
+    EXPECT_EQ(*SavedList().m_name, (std::vector<QString>{members[0], members[1], members[2]}));
 
     seq = LastSeq();
     quorrin.StartRun();
