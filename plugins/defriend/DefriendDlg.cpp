@@ -2,6 +2,8 @@
 
 #include "DefriendWorker.h"
 
+#include <dialogkit/DialogButton.h>
+
 #include <helper/PlatformHooks.h>
 
 #include <QCheckBox>
@@ -27,13 +29,6 @@ QLineEdit* MakePageEdit(const char* name, QWidget* parent)
     return edit;
 }
 
-QPushButton* MakeButton(const QString& text, const char* name, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    return button;
-}
 
 }  // namespace
 
@@ -42,8 +37,8 @@ CDefriendDlg::CDefriendDlg(CDefriendWorker& worker, QWidget* parent)
       m_startPage(MakePageEdit("startPage", this)),
       m_endPage(MakePageEdit("endPage", this)),
       m_untilNoNew(new QCheckBox(QStringLiteral("拉黑直到没有新关注的"), this)),
-      m_start(MakeButton(QStringLiteral("开始"), "start", this)),
-      m_stop(MakeButton(QStringLiteral("停止"), "stop", this)),
+      m_start(MakeDialogButton(QStringLiteral("开始"), "start", this)),
+      m_stop(MakeDialogButton(QStringLiteral("停止"), "stop", this)),
       m_status(new QLabel(this)),
       m_worker(worker)
 {

@@ -2,6 +2,8 @@
 
 #include "Quorrin.h"
 
+#include <dialogkit/DialogButton.h>
+
 #include <helper/PlatformHooks.h>
 
 #include <QCheckBox>
@@ -21,13 +23,6 @@ QCheckBox* MakeCheckBox(const QString& text, const char* name, QWidget* parent)
     return box;
 }
 
-QPushButton* MakeButton(const QString& text, const char* name, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    return button;
-}
 
 }  // namespace
 
@@ -37,8 +32,8 @@ CQuorrinDlg::CQuorrinDlg(CQuorrin& quorrin, QWidget* parent)
       m_log(MakeCheckBox(QStringLiteral("输出日志"), "log", this)),
       m_interval(new QLineEdit(this)),
       m_autoQuorrin(MakeCheckBox(QStringLiteral("封禁时自动加入循环封"), "autoQuorrin", this)),
-      m_ok(MakeButton(QStringLiteral("确定"), "ok", this)),
-      m_cancel(MakeButton(QStringLiteral("取消"), "cancel", this)),
+      m_ok(MakeDialogButton(QStringLiteral("确定"), "ok", this)),
+      m_cancel(MakeDialogButton(QStringLiteral("取消"), "cancel", this)),
       m_quorrin(quorrin)
 {
     setAttribute(Qt::WA_DeleteOnClose);

@@ -4,6 +4,7 @@
 
 #include "Defriend.h"
 #include "DefriendDlg.h"
+#include "MemberPages.h"
 
 #include "../../gui/GuiTestSupport.h"
 #include "../../support/RecordingLog.h"
@@ -48,15 +49,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    std::vector<std::string> PagesRead(uint64_t seq) const
-    {
-        std::vector<std::string> pages;
-        for (const forumsim::JournalEntry& entry : Requests(seq, "web.members")) {
-            const size_t pn = entry.query.find("pn=");
-            pages.push_back(pn == std::string::npos ? "total" : entry.query.substr(pn + 3));
-        }
-        return pages;
-    }
+    std::vector<std::string> PagesRead(uint64_t seq) const { return MemberPagesRead(*sim, seq); }
 
     static void ExpectIdle(const CDefriendDlg& dialog)
     {

@@ -3,6 +3,7 @@
 // until-no-new mode and an account that may not read the list.
 
 #include "DefriendWorker.h"
+#include "MemberPages.h"
 
 #include "../../support/QtPrinters.h"
 #include "../../support/RecordingLog.h"
@@ -66,17 +67,7 @@ protected:
         std::lock_guard<std::mutex> lock(m_lock);
         return statuses;
     }
-    // The member list pages asked for since seq, "total" for a look at the
-    // page count (no page number).
-    std::vector<std::string> PagesRead(uint64_t seq) const
-    {
-        std::vector<std::string> pages;
-        for (const forumsim::JournalEntry& entry : Requests(seq, "web.members")) {
-            const size_t pn = entry.query.find("pn=");
-            pages.push_back(pn == std::string::npos ? "total" : entry.query.substr(pn + 3));
-        }
-        return pages;
-    }
+    std::vector<std::string> PagesRead(uint64_t seq) const { return MemberPagesRead(*sim, seq); }
     size_t Blacklistings(uint64_t seq) const { return Requests(seq, "mod.blacklist").size(); }
 
     // Users added to the forum until its member list has exactly pages pages.
@@ -89,6 +80,14 @@ protected:
             sim->AddUser(user);
         }
     }
+    // The forum set for a moderator below the chief, who may not read the member list.
+    CTiebaOperate& JuniorModerator()
+    {
+        m_juniorCookie = QString::fromStdString(sim->Account(forumsim::Role::Junior).Cookie());
+        m_junior = std::make_unique<CTiebaOperate>(m_juniorCookie, banDuration, banReason);
+        EXPECT_EQ(m_junior->SetTieba(QString::fromUtf8(m_forumName)), CTiebaOperate::FORUM_SET);
+        return *m_junior;
+    }
     size_t MemberPages() const { return (sim->Forum(m_forumName).members + PAGE_SIZE - 1) / PAGE_SIZE; }
 
     CUserCache cache;
@@ -99,6 +98,8 @@ protected:
     int finished = 0;
     std::function<void(const QString&)> onStatus;
     int m_added = 0;
+    QString m_juniorCookie;
+    std::unique_ptr<CTiebaOperate> m_junior;
 };
 
 TEST_F(DefriendWorkerTest, EveryMemberOfThePagesIsBlacklistedLoggedAndRemembered)
@@ -160,42 +161,36 @@ TEST_F(DefriendWorkerTest, AFailedBlacklistingIsLoggedWithItsRetryLinkAndNotReme
     EXPECT_EQ(cache.m_defriendedUser.Size(), static_cast<size_t>(PAGE_SIZE - 1));
 }
 
-TEST_F(DefriendWorkerTest, StopDuringAPauseEndsTheRun)
+TEST_F(DefriendWorkerTest, StopDuringAPauseEndsTheRunAfterOneMoreLookAtTheCountInTheUntilNoNewMode)
 {
-    GrowTo(3);
-    DefriendServices services = Services();
-    services.pause = std::chrono::hours(1);
-    CDefriendWorker worker(services);
-    onStatus = [&worker](const QString& text) {
-        if (text == "延迟中")
-            worker.Stop();
+    const struct {
+        bool untilNoNew;
+        std::vector<std::string> pages;
+    } cases[] = {
+        {false, {"1", "2", "3"}},
+        {true, {"total", "1", "2", "3", "total"}},
     };
-    const uint64_t seq = LastSeq();
-    worker.Start("1", "3", false);
-    worker.Join();
-
-    EXPECT_EQ(Blacklistings(seq), 20u);
-    EXPECT_EQ(finished, 1);
-    EXPECT_EQ(Statuses().back(), "");
-}
-
-TEST_F(DefriendWorkerTest, StoppedInTheUntilNoNewModeItLooksAtTheCountOnceMore)
-{
     GrowTo(3);
-    DefriendServices services = Services();
-    services.pause = std::chrono::hours(1);
-    CDefriendWorker worker(services);
-    onStatus = [&worker](const QString& text) {
-        if (text == "延迟中")
-            worker.Stop();
-    };
-    const uint64_t seq = LastSeq();
-    worker.Start("1", "3", true);
-    worker.Join();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.untilNoNew ? "until no new" : "pages");
+        DefriendServices services = Services();
+        services.pause = std::chrono::hours(1);
+        CDefriendWorker worker(services);
+        onStatus = [&worker](const QString& text) {
+            if (text == "延迟中")
+                worker.Stop();
+        };
+        const uint64_t seq = LastSeq();
+        const int ended = finished;
+        worker.Start("1", "3", c.untilNoNew);
+        worker.Join();
 
-    EXPECT_EQ(PagesRead(seq), (std::vector<std::string>{"total", "1", "2", "3", "total"}));
-    EXPECT_EQ(Blacklistings(seq), 20u);
-    EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(PagesRead(seq), c.pages);
+        EXPECT_EQ(Blacklistings(seq), 20u);
+        EXPECT_EQ(finished, ended + 1);
+        EXPECT_EQ(Statuses().back(), "");
+        EXPECT_TRUE(errors.empty());
+    }
 }
 
 TEST_F(DefriendWorkerTest, UntilNoNewDoesThePagesThatAppearedDuringAPassAgain)
@@ -232,10 +227,7 @@ TEST_F(DefriendWorkerTest, UntilNoNewDoesThePagesThatAppearedDuringAPassAgain)
 
 TEST_F(DefriendWorkerTest, AnUnreadablePageCountEndsTheUntilNoNewModeWithAMessage)
 {
-    const forumsim::AccountRecord junior = sim->Account(forumsim::Role::Junior);
-    QString juniorCookie = QString::fromStdString(junior.Cookie());
-    CTiebaOperate account(juniorCookie, banDuration, banReason);
-    ASSERT_EQ(account.SetTieba(QString::fromUtf8(m_forumName)), CTiebaOperate::FORUM_SET);
+    CTiebaOperate& account = JuniorModerator();
     const uint64_t seq = LastSeq();
     CDefriendWorker worker(Services(&account));
     worker.Start("1", "2", true);
@@ -248,10 +240,7 @@ TEST_F(DefriendWorkerTest, AnUnreadablePageCountEndsTheUntilNoNewModeWithAMessag
 
 TEST_F(DefriendWorkerTest, AnotherAccountsErrorPageIsSavedAndSkipped)
 {
-    const forumsim::AccountRecord junior = sim->Account(forumsim::Role::Junior);
-    QString juniorCookie = QString::fromStdString(junior.Cookie());
-    CTiebaOperate account(juniorCookie, banDuration, banReason);
-    ASSERT_EQ(account.SetTieba(QString::fromUtf8(m_forumName)), CTiebaOperate::FORUM_SET);
+    CTiebaOperate& account = JuniorModerator();
     const uint64_t seq = LastSeq();
     CDefriendWorker worker(Services(&account));
     worker.Start("1", "2", false);
