@@ -3,6 +3,7 @@
 // and an unload in the middle of a run.
 
 #include "Quorrin.h"
+#include "QuorrinPostID.h"
 
 #include "../../support/QtPrinters.h"
 #include "../../support/RecordingLog.h"
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <future>
+#include <thread>
 #include <memory>
 #include <mutex>
 
@@ -369,6 +371,42 @@ TEST_F(QuorrinRunTest, TheDailyTimerStartsRunsWhileAForumIsSet)
     }
     quorrin.Shutdown();
     EXPECT_GE(Bans(seq).size(), 1u);
+}
+
+TEST_F(QuorrinRunTest, ThePostIdLookupFindsANameThatHoldsQueryCharacters)
+{
+    forumsim::NewUser user;
+    user.name = "广告&推广#1";
+    sim->AddUser(user);
+    forumsim::NewPost post;
+    post.tid = sim->Threads(m_forumName).back().tid;
+    post.author = user.name;
+    post.content = {forumsim::Piece::MakeText("加我")};
+    const uint64_t pid = sim->AddPost(post);
+
+    EXPECT_EQ(FindQuorrinPostID(*forum, QString::fromStdString(user.name)), QString::number(pid));
+    EXPECT_EQ(FindQuorrinPostID(*forum, "从未来过的人"), QString());
+}
+
+TEST_F(QuorrinRunTest, TheListChangesWhileRunsCopyIt)
+{
+    WriteList({members[0]}, {""}, 0.0f, 0, 1);
+    CQuorrin quorrin(Services());
+    quorrin.OnForumSet();
+    // Runs copy the list on their threads while the ban handler adds to it.
+    std::thread runs([&quorrin] {
+        for (int i = 0; i < 50; ++i)
+            quorrin.StartRun();
+    });
+    for (int i = 0; i < 50; ++i) {
+        Operation banned(0, 0, 0, "t", std::make_unique<PostInfo>());
+        banned.object->authorName = "新人" + QString::number(i);
+        quorrin.OnPostBan(banned);
+    }
+    runs.join();
+    quorrin.WaitForRuns();
+    EXPECT_EQ(quorrin.Config().m_name->size(), 51u);
+    EXPECT_EQ(quorrin.Config().m_pid->size(), 51u);
 }
 
 }  // namespace
