@@ -13,7 +13,7 @@
 #include <core/CoreGlobals.h>
 #include <core/Operation.h>
 
-#include "QuorrinConfig.h"
+#include <quorrin/QuorrinConfig.h>
 
 #include "../support/QtPrinters.h"
 #include "../support/RecordingLog.h"

@@ -2,8 +2,8 @@
 // check box, Start and Stop, and a window closed and opened again while the
 // worker goes on.
 
-#include "Defriend.h"
-#include "DefriendDlg.h"
+#include <defriend/Defriend.h>
+#include <defriend/DefriendDlg.h>
 #include "MemberPages.h"
 
 #include "../../gui/GuiTestSupport.h"

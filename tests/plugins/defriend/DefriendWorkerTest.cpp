@@ -2,7 +2,7 @@
 // collected, blacklisted, logged and remembered, the pauses, Stop, the
 // until-no-new mode and an account that may not read the list.
 
-#include "DefriendWorker.h"
+#include <defriend/DefriendWorker.h>
 #include "MemberPages.h"
 
 #include "../../support/QtPrinters.h"

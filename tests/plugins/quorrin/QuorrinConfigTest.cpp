@@ -1,6 +1,6 @@
 // The ban list file: post ids kept parallel to the names, the interval's range.
 
-#include "QuorrinConfig.h"
+#include <quorrin/QuorrinConfig.h>
 
 #include "../../support/QtPrinters.h"
 #include "../../support/ScopedWorkingFolder.h"

@@ -1,8 +1,8 @@
 // The "循环封" window as the moderator uses it: the post ids follow the rows,
 // OK saves what the window shows, the close box asks first.
 
-#include "Quorrin.h"
-#include "QuorrinDlg.h"
+#include <quorrin/Quorrin.h>
+#include <quorrin/QuorrinDlg.h>
 
 #include "../../gui/GuiTestSupport.h"
 #include "../../gui/InputAnswer.h"

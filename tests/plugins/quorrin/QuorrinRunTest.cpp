@@ -2,8 +2,8 @@
 // each listed user, what the log and the files show afterwards, once a day,
 // and an unload in the middle of a run.
 
-#include "Quorrin.h"
-#include "QuorrinPostID.h"
+#include <quorrin/Quorrin.h>
+#include <quorrin/QuorrinPostID.h>
 
 #include "../../support/QtPrinters.h"
 #include "../../support/RecordingLog.h"

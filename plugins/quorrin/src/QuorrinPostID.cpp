@@ -1,4 +1,4 @@
-#include "QuorrinPostID.h"
+#include <quorrin/QuorrinPostID.h>
 
 #include <forumlink/ServiceSettings.h>
 #include <forumlink/TiebaOperate.h>

@@ -1,4 +1,4 @@
-#include "QuorrinConfig.h"
+#include <quorrin/QuorrinConfig.h>
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "Quorrin.h"
+#include <quorrin/Quorrin.h>
 
-#include "QuorrinPostID.h"
+#include <quorrin/QuorrinPostID.h>
 
 #include <core/KVNOperate.h>
 #include <core/Operation.h>

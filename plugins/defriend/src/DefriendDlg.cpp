@@ -1,13 +1,12 @@
-#include "DefriendDlg.h"
+#include <defriend/DefriendDlg.h>
 
-#include "DefriendWorker.h"
+#include <defriend/DefriendWorker.h>
 
 #include <dialogkit/DialogButton.h>
 
 #include <helper/PlatformHooks.h>
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>

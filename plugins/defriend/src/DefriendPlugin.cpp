@@ -1,7 +1,7 @@
 // The batch-blacklist plug-in as the program loads it: one object made
 // inside the program's dlopen, bound to the host's forum, cache and log.
 
-#include "Defriend.h"
+#include <defriend/Defriend.h>
 
 #include <plugin/HostApi.h>
 

@@ -1,8 +1,8 @@
 // The repeat-ban plug-in as the program loads it: one object made inside the
 // program's dlopen, bound to the host's forum, log and account folder.
 
-#include "Quorrin.h"
-#include "QuorrinDlg.h"
+#include <quorrin/Quorrin.h>
+#include <quorrin/QuorrinDlg.h>
 
 #include <plugin/HostApi.h>
 

@@ -1,6 +1,6 @@
-#include "QuorrinDlg.h"
+#include <quorrin/QuorrinDlg.h>
 
-#include "Quorrin.h"
+#include <quorrin/Quorrin.h>
 
 #include <dialogkit/DialogButton.h>
 

@@ -1,6 +1,6 @@
-#include "Defriend.h"
+#include <defriend/Defriend.h>
 
-#include "DefriendDlg.h"
+#include <defriend/DefriendDlg.h>
 
 #include <forumlink/TiebaOperate.h>
 

@@ -8,7 +8,7 @@
 // Shutdown, which the destructor calls: the library's code must not go
 // away under a run that is waiting between two bans.
 
-#include "QuorrinConfig.h"
+#include <quorrin/QuorrinConfig.h>
 
 #include <helper/RequestStop.h>
 #include <helper/ThreadHelper.h>

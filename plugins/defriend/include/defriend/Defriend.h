@@ -4,7 +4,7 @@
 // stop a run); what the worker shows reaches the window on the window
 // thread, and only while the window exists.
 
-#include "DefriendWorker.h"
+#include <defriend/DefriendWorker.h>
 
 #include <QObject>
 #include <QPointer>

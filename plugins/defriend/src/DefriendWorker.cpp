@@ -1,4 +1,4 @@
-#include "DefriendWorker.h"
+#include <defriend/DefriendWorker.h>
 
 #include <core/KVNOperate.h>
 #include <core/UserCache.h>
