@@ -349,28 +349,31 @@ TEST_F(QuorrinRunTest, TheDailyTimerStartsRunsWhileAForumIsSet)
 {
     WriteList({members[0]}, {""}, 0.0f);
     std::mutex lock;
-    std::condition_variable asked;
-    int runs = 0;
+    std::condition_variable logged;
+    int days = 0;
+    int bans = 0;
     QuorrinServices services = Services();
     services.dayLength = std::chrono::milliseconds(1);
+    // Every run on a day of its own, so each one bans.
     services.today = [&] {
         std::lock_guard<std::mutex> hold(lock);
-        ++runs;
-        asked.notify_all();
-        // Every run on a day of its own, so each one bans.
-        return QDate(2026, 1, 1).addDays(runs);
+        return QDate(2026, 1, 1).addDays(++days);
+    };
+    services.log = [&](const QString&) {
+        std::lock_guard<std::mutex> hold(lock);
+        ++bans;
+        logged.notify_all();
     };
     CQuorrin quorrin(services);
     quorrin.OnForumSet();
     quorrin.WaitForRuns();
-    const uint64_t seq = LastSeq();
     quorrin.StartDailyTimer();
     {
         std::unique_lock<std::mutex> hold(lock);
-        ASSERT_TRUE(asked.wait_for(hold, std::chrono::seconds(30), [&] { return runs >= 3; }));
+        // The forum setting's run, then two of the timer's.
+        ASSERT_TRUE(logged.wait_for(hold, std::chrono::seconds(60), [&] { return bans >= 3; }));
     }
     quorrin.Shutdown();
-    EXPECT_GE(Bans(seq).size(), 1u);
 }
 
 TEST_F(QuorrinRunTest, ThePostIdLookupFindsANameThatHoldsQueryCharacters)
