@@ -10,10 +10,13 @@
 
 #include <core/CoreEvents.h>
 #include <core/CoreGlobals.h>
+#include <core/KVNScan.h>
+#include <core/UserCache.h>
 
 #include "../support/QtPrinters.h"
 #include "../support/RecordingLog.h"
 #include "../support/ScopedWorkingFolder.h"
+#include "../support/SimulatedForumTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -170,6 +175,51 @@ TEST_F(PluginHostTest, APluginWithoutDescriptionOrSettingsListsByNameAndItsSetti
     EXPECT_TRUE(window->m_description->toPlainText().isEmpty());
     QTest::mouseClick(window->m_configButton, Qt::LeftButton);
     EXPECT_TRUE(m_log.Lines().isEmpty());
+}
+
+// A scan fires events into plug-ins from its own threads, on listener lists
+// it took before the unload removed theirs: it is stopped first.
+class PluginUnloadDuringScanTest : public SimulatedForumTest {
+protected:
+    PluginUnloadDuringScanTest() : SimulatedForumTest("插件吧", 10, 5) {}
+
+    void SetUp() override
+    {
+        SimulatedForumTest::SetUp();
+        *plan.m_scanInterval = 0;
+        g_pUserCache = &m_cache;
+        SetCoreLog(&m_log);
+    }
+    void TearDown() override
+    {
+        CKVNScan::GetInstance().StopScan();
+        while (CKVNScan::GetInstance().IsScanning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        SetCoreLog(nullptr);
+        g_pUserCache = nullptr;
+        SimulatedForumTest::TearDown();
+    }
+
+    CUserCache m_cache;
+    RecordingLog m_log;
+};
+
+TEST_F(PluginUnloadDuringScanTest, UnloadingStopsARunningScanBeforeThePluginGoes)
+{
+    ASSERT_TRUE(QDir().mkdir(QStringLiteral("Plugin")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PROBE_DIR "/alpha.so"), QStringLiteral("Plugin/alpha.so")));
+    CPluginManager& host = CPluginManager::GetInstance();
+    host.LoadPlugins();
+    CKVNScan::GetInstance().StartScan(QStringLiteral("1"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (m_log.LinesWith(QStringLiteral("alpha: scan pass starts")).isEmpty() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(m_log.LinesWith(QStringLiteral("alpha: scan pass starts")).isEmpty());
+
+    EXPECT_TRUE(host.UnloadAll());
+    EXPECT_FALSE(CKVNScan::GetInstance().IsScanning());
+    EXPECT_EQ(m_log.Lines().last(), QStringLiteral("alpha: unloaded"));
 }
 
 } // namespace

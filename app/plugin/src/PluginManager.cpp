@@ -38,10 +38,10 @@ QString PluginNameOf(const QString& path)
     return dot < 0 ? file : file.left(dot);
 }
 
-CPluginManager::~CPluginManager()
-{
-    UnloadAll();
-}
+// Records still here at static destruction are those whose unload failed at
+// exit: trying again then would reach engines that may be gone already, and
+// the process's end releases the libraries anyway.
+CPluginManager::~CPluginManager() = default;
 
 void CPluginManager::LoadPlugins(const QString& folder)
 {
