@@ -253,6 +253,9 @@ QString ItemTailHtml(const TBObject& object);
 // the text "重试". The command is attribute-escaped: names and ids come from
 // the service and must not be able to end the attribute or the anchor.
 QString RetryLinkHtml(const QString& command);
+// The red error part of a failure line: prefix ("失败！" for bans and
+// blacklisting, "删除失败！" for deletions), the service's code and its words.
+QString ErrorHtml(const QString& prefix, const QString& code);
 // The author as the log names it: the escaped display name.
 QString AuthorHtml(const TBObject& object);
 // Who the author is for the trigger counts and the banned and blacklisted
