@@ -25,6 +25,11 @@ bool NamesOnePicture(const QString& fileName)
     return fileName.compare(QLatin1String(".jpg"), Qt::CaseInsensitive) != 0;
 }
 
+bool IsSuccess(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
 bool Decode(const QByteArray& bytes, cv::Mat& img)
 {
     return ReadImage(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), img);
@@ -69,16 +74,22 @@ bool CImageCache::GetImage(const QString& url, cv::Mat& img)
     if (CImageDownloadWatch::MissedBefore(url))
         return false;
     QByteArray bytes;
-    // A connection that fails answers REQUEST_OK with no body; caching that
-    // would hide the picture until the next cleaning.
-    const HTTPRequestResult result = HTTPGetRaw(url, &bytes);
-    if (result != REQUEST_OK || bytes.isEmpty()) {
+    int status = 0;
+    // A connection that fails answers REQUEST_OK with no body, and a picture
+    // host that fails answers with an error page; caching either would hide
+    // the picture until the next cleaning.
+    const HTTPRequestResult result = HTTPGetRaw(url, &bytes, nullptr, &status);
+    if (result != REQUEST_OK || bytes.isEmpty() || !IsSuccess(status)) {
         CImageDownloadWatch::Report(url, result == REQUEST_TIMEOUT ? CImageDownloadWatch::DOWNLOAD_TIMED_OUT
                                                                    : CImageDownloadWatch::DOWNLOAD_FAILED);
         return false;
     }
+    // Bytes that do not decode are not kept either: they may be a page the
+    // host sent in the picture's place.
+    if (!Decode(bytes, img))
+        return false;
     Store(path, bytes);
-    return Decode(bytes, img);
+    return true;
 }
 
 void CImageCache::Store(const QString& path, const QByteArray& bytes) const

@@ -45,11 +45,11 @@ public:
     ~CImageCache() override;
 
     // The picture at url, decoded as 8-bit BGR; img is emptied first. The
-    // cached file when there is one (undecodable bytes stay undecodable until
-    // the next cleaning), otherwise a download without a cookie. False when
-    // the download fails or brings nothing, when the bytes do not decode, and
-    // for an address without a file name (its file would be shared by every
-    // such address).
+    // cached file when there is one, otherwise a download without a cookie,
+    // kept only when the host answered with success and the bytes decode.
+    // False when the download fails, brings nothing or an error status, when
+    // the bytes do not decode, and for an address without a file name (its
+    // file would be shared by every such address).
     bool GetImage(const QString& url, cv::Mat& img);
 
     // The folder, ending in "/".
