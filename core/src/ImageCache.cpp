@@ -1,6 +1,8 @@
 #include <core/ImageCache.h>
 
 #include <core/ImageDownloadWatch.h>
+#include <core/PerceptualHash.h>
+#include <core/QRCodeReader.h>
 
 #include <helper/AtomicFile.h>
 #include <helper/FileHelper.h>
@@ -92,6 +94,46 @@ bool CImageCache::GetImage(const QString& url, cv::Mat& img)
     return true;
 }
 
+template <class Fact, class Work>
+bool CImageCache::Derived(const QString& url, std::optional<Fact> PictureFacts::*fact, const Work& work, Fact& value)
+{
+    const QString name = GetImageName(url);
+    {
+        std::lock_guard<std::mutex> lock(m_factsLock);
+        const auto it = m_facts.find(name);
+        if (it != m_facts.end() && it->second.*fact) {
+            value = *(it->second.*fact);
+            return true;
+        }
+    }
+    // Outside the lock: decoding a picture takes milliseconds, and two
+    // workers that work out the same fact at once only agree.
+    cv::Mat picture;
+    if (!GetImage(url, picture))
+        return false;
+    value = work(picture);
+    std::lock_guard<std::mutex> lock(m_factsLock);
+    m_facts[name].*fact = value;
+    return true;
+}
+
+bool CImageCache::GetImageHash(const QString& url, uint64_t& hash)
+{
+    return Derived(url, &PictureFacts::hash, &PerceptualHash, hash);
+}
+
+bool CImageCache::GetQRCodes(const QString& url, std::vector<QString>& texts)
+{
+    return Derived(url, &PictureFacts::qrCodes, &ReadQRCodes, texts);
+}
+
+std::optional<std::vector<QString>> CImageCache::RememberedQRCodes(const QString& url) const
+{
+    std::lock_guard<std::mutex> lock(m_factsLock);
+    const auto it = m_facts.find(GetImageName(url));
+    return it == m_facts.end() ? std::nullopt : it->second.qrCodes;
+}
+
 void CImageCache::Store(const QString& path, const QByteArray& bytes) const
 {
     if (!CreateDir(m_folder))
@@ -112,7 +154,7 @@ void CImageCache::CleanThread()
     }
 }
 
-void CImageCache::CleanFolder() const
+void CImageCache::CleanFolder()
 {
     // Every file goes, whatever its age; one still being read survives until
     // the next cleaning only where the platform refuses to delete it.
@@ -120,6 +162,10 @@ void CImageCache::CleanFolder() const
     const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& entry : entries)
         folder.remove(entry);
+    // What was worked out of the pictures goes with them: the next picture
+    // under a name may be another one.
+    std::lock_guard<std::mutex> lock(m_factsLock);
+    m_facts.clear();
 }
 
 template class Singleton<CImageCache>;
