@@ -68,15 +68,6 @@ protected:
         ASSERT_TRUE(drain.Drain(CKVNOperate::GetInstance()));
     }
 
-    std::vector<std::string> Details(const std::string& prefix) const
-    {
-        std::vector<std::string> details;
-        for (const forumsim::JournalEntry& entry : world.sim.Journal())
-            if (entry.endpoint.rfind(prefix, 0) == 0)
-                details.push_back(entry.detail);
-        return details;
-    }
-
     std::unique_ptr<CHistoryDatabase> Database() const
     {
         return CHistoryDatabase::Open(folder.filePath(QStringLiteral("history.sqlite")), Q(world.sim.Forum().name),
@@ -162,8 +153,8 @@ TEST_F(HistoryScanTest, StoresExactlyWhatTheEnginesDidAndTheLogSays)
     EXPECT_THAT(failed, IsEmpty());
     EXPECT_FALSE(deletions.empty());
     EXPECT_FALSE(banned.empty());
-    EXPECT_THAT(Details("mod.delete"), UnorderedElementsAreArray(deletions));
-    const std::vector<std::string> bans = Details("mod.ban");
+    EXPECT_THAT(world.Details("mod.delete"), UnorderedElementsAreArray(deletions));
+    const std::vector<std::string> bans = world.Details("mod.ban");
     EXPECT_EQ(std::set<std::string>(bans.begin(), bans.end()), banned);
     EXPECT_EQ(bans.size(), banned.size());
     EXPECT_GT(declined, 0);
