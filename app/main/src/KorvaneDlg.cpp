@@ -16,6 +16,8 @@
 
 #include <settings/SettingDlg.h>
 
+#include <stats/StatsDlg.h>
+
 #include <helper/Encoding.h>
 #include <helper/FileHelper.h>
 #include <helper/PlatformHooks.h>
@@ -94,6 +96,7 @@ void CKorvaneDlg::CreateControls()
     m_pageEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_pageEdit));
     m_pageEdit->setMaximumWidth(48);
     m_explorerButton = new QPushButton(QStringLiteral("查看帖子"), this);
+    m_statsButton = new QPushButton(QStringLiteral("统计"), this);
     m_pluginButton = new QPushButton(QStringLiteral("插件"), this);
     m_settingButton = new QPushButton(QStringLiteral("设置"), this);
     m_startButton->setEnabled(false);
@@ -124,6 +127,7 @@ void CKorvaneDlg::CreateControls()
     controls->addWidget(new QLabel(QStringLiteral("页"), this));
     controls->addStretch(1);
     controls->addWidget(m_explorerButton);
+    controls->addWidget(m_statsButton);
     controls->addWidget(m_pluginButton);
     controls->addWidget(m_settingButton);
 
@@ -148,6 +152,7 @@ void CKorvaneDlg::ConnectControls()
     connect(m_startButton, &QPushButton::clicked, this, &CKorvaneDlg::OnStartScan);
     connect(m_stopButton, &QPushButton::clicked, this, &CKorvaneDlg::OnStopScan);
     connect(m_explorerButton, &QPushButton::clicked, this, &CKorvaneDlg::OnOpenExplorer);
+    connect(m_statsButton, &QPushButton::clicked, this, &CKorvaneDlg::OnOpenStats);
     connect(m_pluginButton, &QPushButton::clicked, this, &CKorvaneDlg::OnOpenPlugins);
     connect(m_settingButton, &QPushButton::clicked, this, &CKorvaneDlg::OnOpenSettings);
     connect(m_clearLogStatic, &CTextButton::clicked, this, &CKorvaneDlg::OnClearLog);
@@ -309,6 +314,13 @@ void CKorvaneDlg::OnOpenExplorer()
         CExplorerDlg::Open(m_explorerDlg);
 }
 
+void CKorvaneDlg::OnOpenStats()
+{
+    // An open statistics window is neither doubled nor brought forward.
+    if (!m_statsDlg)
+        CStatsDlg::Open(m_statsDlg);
+}
+
 void CKorvaneDlg::OnOpenPlugins()
 {
     ShowNotAvailable();
@@ -362,6 +374,8 @@ void CKorvaneDlg::OnDestroy()
         m_explorerDlg->DestroyWindow();
     if (m_settingDlg)
         m_settingDlg->DestroyWindow();
+    if (m_statsDlg)
+        m_statsDlg->DestroyWindow();
     m_bannedUserResetTimer.stop();
     if (m_notifyIcon)
         m_notifyIcon->hide();

@@ -37,6 +37,7 @@ class QSystemTrayIcon;
 class QTextBrowser;
 class CExplorerDlg;
 class CSettingDlg;
+class CStatsDlg;
 class CTextButton;
 class TrackedThread;
 
@@ -71,6 +72,7 @@ public:
     QPushButton* m_stopButton;       // 1003 "停止"
     QLineEdit* m_pageEdit;           // 1004, digits only
     QPushButton* m_explorerButton;   // 1012 "查看帖子"
+    QPushButton* m_statsButton;      // "统计"
     QPushButton* m_pluginButton;     // 1005 "插件"
     QPushButton* m_settingButton;    // 1006 "设置"
     QTextBrowser* m_logExplorer;     // 1007, the log view
@@ -84,6 +86,8 @@ public:
     CExplorerDlg* m_explorerDlg = nullptr;
     // Null while the settings window is closed; the window clears it.
     CSettingDlg* m_settingDlg = nullptr;
+    // Null while the statistics window is closed; the window clears it.
+    CStatsDlg* m_statsDlg = nullptr;
 
 protected:
     // Closing: g_mainDialogCloseEvent may keep the window open; otherwise
@@ -100,6 +104,7 @@ private:
     void OnStartScan();      // 1002
     void OnStopScan();       // 1003
     void OnOpenExplorer();   // 1012
+    void OnOpenStats();      // "统计"
     void OnOpenPlugins();    // 1005
     void OnOpenSettings();   // 1006
     void OnClearLog();       // 1010
