@@ -4,6 +4,7 @@
 
 #include <base/AppEvents.h>
 #include <base/AppObjects.h>
+#include <base/HistoryRecording.h>
 #include <base/Paths.h>
 #include <base/Session.h>
 
@@ -268,6 +269,9 @@ void CKorvaneDlg::ForumSet(const QString& typedName)
     m_log.Log(QStringLiteral("<font color=green>确认监控贴吧：</font>") + HTMLEscape(forumName) +
               QStringLiteral("<font color=green> 吧，使用账号：</font>") + HTMLEscape(userName));
     g_postSetTiebaEvent(typedName);
+    // After the listeners the plug-ins add when the forum is set, so that
+    // it records their last word.
+    m_historyRecorder = StartHistoryRecorder(forumName);
 }
 
 void CKorvaneDlg::ForumNotSet()
@@ -380,6 +384,8 @@ void CKorvaneDlg::OnDestroy()
     if (m_notifyIcon)
         m_notifyIcon->hide();
     WaitForAutoUpdate();
+    // The scan has stopped: what it judged is written before the program goes.
+    m_historyRecorder.reset();
     SaveOnDestroy(CurrentPlanName());
 }
 

@@ -3,6 +3,8 @@
 #include <rules/DryRunDlg.h>
 
 #include <stats/HistoryLocation.h>
+
+#include <base/HistoryRecording.h>
 #include <stats/HistoryReplayDlg.h>
 
 #include <base/AppObjects.h>

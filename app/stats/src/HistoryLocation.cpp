@@ -1,7 +1,6 @@
 #include <stats/HistoryLocation.h>
 
 #include <base/AppObjects.h>
-#include <base/Paths.h>
 
 #include <core/CoreGlobals.h>
 
@@ -16,11 +15,6 @@ QString ModeratedForumName()
     if (g_pTiebaOperate != nullptr && !g_pTiebaOperate->GetForumName().isEmpty())
         return g_pTiebaOperate->GetForumName();
     return *g_userConfig.m_forumName;
-}
-
-QString CurrentHistoryPath()
-{
-    return GetCurrentUserDir() + HISTORY_FILE;
 }
 
 std::unique_ptr<CHistoryDatabase> OpenHistoryToRead(const QString& path, const QString& forumName, QString& problem)

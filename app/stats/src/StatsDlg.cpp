@@ -5,6 +5,8 @@
 #include <stats/TableCells.h>
 
 #include <stats/HistoryLocation.h>
+
+#include <base/HistoryRecording.h>
 #include <stats/ItemNames.h>
 
 #include <history/HistoryDatabase.h>
@@ -55,12 +57,11 @@ private:
     double m_share;
 };
 
-// The share of declined among the confirmations answered; negative when
-// none was answered.
+// The share of its hits the moderator declined, as korvane-cli history
+// stats gives it; negative without hits.
 double DeclinedShare(const HistoryRuleStats& rule)
 {
-    const int64_t answered = rule.confirmed + rule.declined;
-    return answered > 0 ? double(rule.declined) / double(answered) : -1;
+    return rule.hits > 0 ? double(rule.declined) / double(rule.hits) : -1;
 }
 
 }  // namespace
@@ -97,7 +98,7 @@ CStatsDlg::CStatsDlg(CStatsDlg** ownerPointer, const QString& databasePath, cons
     m_ruleTable->setColumnWidth(RULE_NAME, 160);
     for (int column = RULE_HITS; column < RULE_COLUMN_COUNT; ++column)
         m_ruleTable->setColumnWidth(column, 64);
-    m_ruleTable->setToolTip(QStringLiteral("拒绝比例：确认框里拒绝的占回答过的比例，超过%1%时标红；点一行只看这条规则的记录")
+    m_ruleTable->setToolTip(QStringLiteral("拒绝比例：确认框里拒绝的占命中的比例，达到%1%时标红；点一行只看这条规则的记录")
                                 .arg(int(DECLINED_WARNING_SHARE * 100)));
     m_chartView->setObjectName(QStringLiteral("chart"));
     m_chartView->setRenderHint(QPainter::Antialiasing);
@@ -248,16 +249,16 @@ void CStatsDlg::ShowStats(Stats result)
         m_ruleTable->setItem(row, RULE_BANS, Count(rule.bans));
         const double share = DeclinedShare(rule);
         auto* shareItem = new ShareItem(share);
-        if (share > DECLINED_WARNING_SHARE) {
+        if (rule.declined > 0 && share >= DECLINED_WARNING_SHARE) {
             shareItem->setBackground(WARNING_COLOR);
             shareItem->setToolTip(QStringLiteral("拒绝得多：这条规则常判错"));
         }
         m_ruleTable->setItem(row, RULE_DECLINED_SHARE, shareItem);
     }
-    // The store gives the rules that catch the most first; a click on a
-    // header sorts otherwise.
+    // The rules that catch the most first (ties keep the store's order by
+    // name); a click on a header sorts otherwise.
     m_ruleTable->setSortingEnabled(true);
-    m_ruleTable->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_ruleTable->sortItems(RULE_HITS, Qt::DescendingOrder);
 
     // The filter offers the rules there are, keeping the one chosen.
     const QVariant chosen = m_ruleFilter->currentData();

@@ -36,6 +36,7 @@ class QPushButton;
 class QSystemTrayIcon;
 class QTextBrowser;
 class CExplorerDlg;
+class CHistoryRecorder;
 class CSettingDlg;
 class CStatsDlg;
 class CTextButton;
@@ -127,6 +128,8 @@ private:
     QByteArray m_trayGeometry;                // where the window was when it went to the tray
     QTimer m_bannedUserResetTimer;
     std::unique_ptr<TrackedThread> m_updateThread;
+    // Keeps the history of the forum set, from then until the window goes.
+    std::unique_ptr<CHistoryRecorder> m_historyRecorder;
     int m_forumNameListener = -1;
 
     bool m_settingTieba = false;

@@ -6,8 +6,6 @@
 // The forum being moderated: the one set in the main window, else the one
 // the account last set.
 QString ModeratedForumName();
-// The current account's history file.
-QString CurrentHistoryPath();
 
 #include <memory>
 

@@ -1,9 +1,9 @@
 #pragma once
 // "统计": what the moderation of a forum did, read from its history. The
-// rule table gives per rule the hits, the confirmations answered and the
-// items the moderator declined (a rule whose share of declined items
-// passes DECLINED_WARNING_SHARE is marked: it catches his regulars), the
-// deletions and bans; the chart the hits per day per rule; the list what
+// rule table gives per rule the hits, the confirmations accepted and the
+// items the moderator declined (a rule of which he declined at least
+// DECLINED_WARNING_SHARE of the hits is marked: it catches his regulars),
+// the deletions and bans; the chart the hits per day per rule; the list what
 // was done to which item, filtered by rule or author, each row opening the
 // item in the browser.
 //
@@ -34,8 +34,8 @@ class CStatsDlg : public CModelessDlg {
     Q_OBJECT
 
 public:
-    // Above this share of declined among the confirmations answered, a
-    // rule's share shows in WARNING_COLOR.
+    // From this share of its hits declined on, a rule's share shows in
+    // WARNING_COLOR (korvane-cli history stats marks the same rules).
     static constexpr double DECLINED_WARNING_SHARE = 0.2;
     static const QColor WARNING_COLOR;
     // The list shows the newest items up to this many.
