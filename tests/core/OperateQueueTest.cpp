@@ -101,8 +101,9 @@ TEST(OperateQueue, ATimedWaitEndsWithAnItemAStopOrACancellation)
         c.end(queue, cancelled);
         consumer.join();
         EXPECT_EQ(popped, c.expected);
-        if (c.expected == Queue::POP_ITEM)
+        if (c.expected == Queue::POP_ITEM) {
             EXPECT_EQ(item, 7);
+        }
     }
     // Without anything to wait for, an empty queue answers at once.
     Queue queue;
