@@ -294,8 +294,9 @@ TEST_F(OperateRetryTest, AnItemGoneBeforeItsTryAgainIsNotTriedOnce)
     // thread.
     std::atomic<bool> gone{false};
     NewEngine([&] {
-        if (!gone.exchange(true))
+        if (!gone.exchange(true)) {
             EXPECT_EQ(world.forum->DeleteThread(QString::number(tid)), QStringLiteral("0"));
+        }
     });
     ForceCode("4011", 1);
     engine->AddOperation(Op(PostItem(post), QStringLiteral("闲聊")));
