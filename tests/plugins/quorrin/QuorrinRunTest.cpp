@@ -369,6 +369,11 @@ TEST_F(QuorrinRunTest, TheDailyTimerStartsRunsWhileAForumIsSet)
         std::unique_lock<std::mutex> hold(lock);
         ASSERT_TRUE(asked.wait_for(hold, std::chrono::seconds(30), [&] { return runs >= 3; }));
     }
+    // A run asks for the date more than once, so the one asking last may
+    // not have banned yet: wait for a timer run's ban before stopping.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Bans(seq).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     quorrin.Shutdown();
     EXPECT_GE(Bans(seq).size(), 1u);
 }
