@@ -33,7 +33,8 @@ QString MeasureText(const CImageParam& image)
     case CImageParam::MATCH_TEMPLATE:
         return QStringLiteral("模板匹配最小差异 < ") + QString::asprintf("%.5f", image.m_threshold);
     case CImageParam::PERCEPTUAL_HASH:
-        return QStringLiteral("感知哈希距离 <= ") + QString::asprintf("%.5f", image.m_threshold);
+        // A distance counts bits: "<= 10", not "<= 10.00000".
+        return QStringLiteral("感知哈希距离 <= ") + QString::number(image.m_threshold, 'g', 6);
     default:
         return QString();
     }

@@ -334,7 +334,8 @@ TEST_F(ImageConditionTest, DescribesTheMeasureWithThresholdAndSizeNote)
         {CImageParam::PSNR, true, 28.125, QStringLiteral("含有图片\"spam.png\"，PSNR > 28.12500，忽略尺寸")},
         {CImageParam::SSIM, true, 0.9, QStringLiteral("含有图片\"spam.png\"，SSIM > 0.90000，忽略尺寸")},
         {CImageParam::MATCH_TEMPLATE, true, 0.05, QStringLiteral("含有图片\"spam.png\"，模板匹配最小差异 < 0.05000")},
-        {CImageParam::PERCEPTUAL_HASH, true, 10, QStringLiteral("含有图片\"spam.png\"，感知哈希距离 <= 10.00000")},
+        {CImageParam::PERCEPTUAL_HASH, true, 10, QStringLiteral("含有图片\"spam.png\"，感知哈希距离 <= 10")},
+        {CImageParam::PERCEPTUAL_HASH, false, 7.5, QStringLiteral("含有图片\"spam.png\"，感知哈希距离 <= 7.5")},
     };
     for (const auto& c : cases) {
         CImageParam param;
