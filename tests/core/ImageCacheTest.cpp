@@ -8,6 +8,7 @@
 
 #include <core/ImageCache.h>
 #include <core/ImageCondition.h>
+#include <core/ImageDownloadWatch.h>
 
 #include <helper/HTTPHelper.h>
 
@@ -283,13 +284,26 @@ TEST_F(ImageCacheTest, ErrorAnswersAreNotCachedAndTheNextRequestDownloadsAgain)
 
     const auto cache = NewCache();
     int expectedRequests = 0;
-    for (const int failing : {404, 500, 503}) {
-        status = failing;
+    // A picture the host says is not there is no failure to report (its
+    // thread would be read again every pass); a host in trouble is.
+    const struct {
+        int status;
+        CImageDownloadWatch::Missed missed;
+    } cases[] = {
+        {404, CImageDownloadWatch::NOTHING_MISSED},
+        {410, CImageDownloadWatch::NOTHING_MISSED},
+        {500, CImageDownloadWatch::DOWNLOAD_FAILED},
+        {503, CImageDownloadWatch::DOWNLOAD_FAILED},
+    };
+    for (const auto& c : cases) {
+        status = c.status;
+        const CImageDownloadWatch watch;
         cv::Mat img(2, 2, CV_8UC3);
-        EXPECT_FALSE(cache->GetImage(url, img)) << failing;
-        EXPECT_TRUE(img.empty()) << failing;
-        EXPECT_EQ(requests.load(), ++expectedRequests) << failing;
-        EXPECT_TRUE(FilesIn(m_folder).isEmpty()) << failing;
+        EXPECT_FALSE(cache->GetImage(url, img)) << c.status;
+        EXPECT_TRUE(img.empty()) << c.status;
+        EXPECT_EQ(requests.load(), ++expectedRequests) << c.status;
+        EXPECT_TRUE(FilesIn(m_folder).isEmpty()) << c.status;
+        EXPECT_EQ(watch.Worst(), c.missed) << c.status;
     }
     status = 200;
     cv::Mat img;
