@@ -9,6 +9,7 @@
 #include <core/ImageCache.h>
 #include <core/ImageCondition.h>
 #include <core/ImageDownloadWatch.h>
+#include <core/PerceptualHash.h>
 
 #include <helper/HTTPHelper.h>
 
@@ -28,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -397,6 +399,34 @@ TEST_F(ImageCacheTest, TheCleaningEmptiesTheFolderAndPicturesAreDownloadedAgain)
 
     ASSERT_TRUE(cache.GetImage(m_server.Url("/forum/pic/a.png"), picture));
     EXPECT_EQ(m_server.Requests("/forum/pic/a.png"), 2);
+}
+
+// What was worked out of a picture lives as long as its file: after the
+// cleaning the picture under that address may be another one.
+TEST_F(ImageCacheTest, TheCleaningForgetsTheHashesAndCodesOfThePictures)
+{
+    const cv::Mat first = Noise(64, 48, 6);
+    const cv::Mat second = Noise(64, 48, 7);
+    ASSERT_NE(PerceptualHash(first), PerceptualHash(second));
+    m_server.Serve("/forum/pic/facts.png", Encoded(first));
+    CImageCache cache(m_folder, 20ms);
+    const QString url = m_server.Url("/forum/pic/facts.png");
+    uint64_t hash = 0;
+    ASSERT_TRUE(cache.GetImageHash(url, hash));
+    EXPECT_EQ(hash, PerceptualHash(first));
+    std::vector<QString> codes{QStringLiteral("stale")};
+    ASSERT_TRUE(cache.GetQRCodes(url, codes));
+    EXPECT_TRUE(codes.empty());
+    EXPECT_EQ(cache.RememberedQRCodes(url), std::optional<std::vector<QString>>(std::vector<QString>{}));
+
+    m_server.Serve("/forum/pic/facts.png", Encoded(second));
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (hash != PerceptualHash(second) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+        ASSERT_TRUE(cache.GetImageHash(url, hash));
+    }
+    EXPECT_EQ(hash, PerceptualHash(second));
+    EXPECT_GE(m_server.Requests("/forum/pic/facts.png"), 2);
 }
 
 TEST_F(ImageCacheTest, DestroyingTheCacheDoesNotWaitForTheNextCleaning)
