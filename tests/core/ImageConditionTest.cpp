@@ -409,6 +409,14 @@ TEST_F(ImageConditionTest, ReadsMissingOrRejectedFieldsAsDefaultsAndReportsAMiss
     int pos = -1;
     int length = -1;
     EXPECT_FALSE(read->MatchPost(Post(QStringLiteral("1"), QString()), pos, length));
+
+    // A hash without its threshold takes the hash's own default, not one
+    // under which nearly every picture would match.
+    const auto hash = std::dynamic_pointer_cast<CImageParam>(ReadCondition(
+        "<Root><value><Name>图片条件</Name><Path>gone.png</Path><Algorithm>4</Algorithm></value></Root>"));
+    ASSERT_NE(hash, nullptr);
+    EXPECT_EQ(hash->m_algorithm, CImageParam::PERCEPTUAL_HASH);
+    EXPECT_EQ(hash->m_threshold, CImageParam::DEFAULT_HASH_DISTANCE);
 }
 
 TEST_F(ImageConditionTest, ACopySharesThePictureAndKeepsItThroughAReloadOfTheSource)
