@@ -243,14 +243,7 @@ protected:
         RunPasses(*scan, 1);
         ASSERT_TRUE(drain.Drain(CKVNOperate::GetInstance()));
     }
-    std::vector<std::string> Details(const std::string& prefix) const
-    {
-        std::vector<std::string> details;
-        for (const forumsim::JournalEntry& entry : world.sim.Journal())
-            if (entry.endpoint.rfind(prefix, 0) == 0)
-                details.push_back(entry.detail);
-        return details;
-    }
+    std::vector<std::string> Details(const std::string& prefix) const { return world.Details(prefix); }
     std::vector<std::string> ExpectedDeletions() const
     {
         std::vector<std::string> expected;
@@ -358,8 +351,10 @@ TEST_F(EngineEndToEndTest, DeclinedItemsAreRememberedAndNotJudgedAgain)
 TEST_F(EngineEndToEndTest, FaultsAreReportedAndNothingIsLost)
 {
     // Slow answers, post pages that time out now and then, and the service
-    // refusing the first two deletions.
+    // refusing the first two deletions, which a plan without retries leaves
+    // to the moderator.
     *world.config.m_banID = 0;
+    *world.config.m_retryRefusedOperations = 0;
     SetHTTPTimeLimit(300);
     forumsim::FaultSettings faults;
     faults.latencyMs = 5;

@@ -103,6 +103,8 @@ std::optional<QString> CDemoSetup::Start(const QString& folder, DemoFailure& fai
     options.forums = {{FORUM_NAME.toStdString(), m_options.threads}};
     options.trafficPerMinute = m_options.trafficPerMinute;
     options.trafficSpamShare = SPAM_SHARE;
+    options.faults.deleteRatePerMinute = m_options.deleteRatePerMinute;
+    options.faults.deleteBurst = m_options.deleteBurst;
     try {
         m_sim = std::make_unique<forumsim::Simulator>(options);
         m_sim->Start();

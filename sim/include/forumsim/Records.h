@@ -174,6 +174,18 @@ struct LabeledItem {
     bool deleted = false;
 };
 
+// How long one spam item added after the seeding stayed up: from the moment
+// it was added to the moment it went, by its own deletion or by that of its
+// floor or its thread, whichever came first. goneMs 0: still up.
+struct SpamLifetime {
+    ItemKind kind = ItemKind::Post;
+    uint64_t tid = 0;
+    uint64_t id = 0;  // tid, pid or cid
+    SpamKind label = SpamKind::None;
+    int64_t appearedMs = 0;
+    int64_t goneMs = 0;
+};
+
 // What the seeded spam is made of, so that a test can write the rules that
 // catch it.
 struct SpamProfile {

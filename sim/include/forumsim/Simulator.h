@@ -52,6 +52,9 @@ public:
     std::vector<PostRecord> Posts(uint64_t tid, bool includeDeleted = false) const;
     std::vector<SubPostRecord> SubPosts(uint64_t tid, uint64_t pid = 0, bool includeDeleted = false) const;
     std::vector<LabeledItem> Labels(bool spamOnly = true) const;
+    // The spam added since the seeding (by AddThread and the like, or by the
+    // traffic), with when it appeared and when it went.
+    std::vector<SpamLifetime> Lifetimes() const;
     SpamProfile Spam() const;
 
     // Adding items; each returns the new id. Throws std::invalid_argument for
