@@ -402,18 +402,22 @@ int main(int argc, char** argv)
     codeCost.state = bench::Meets(qrCode < 30e-3);
     report.Add(codeCost);
 
-    report.Note(bench::Format(
-        "forumsim's pictures (seed 42), %d of each kind: the reference picture (320×240) re-encoded as JPEG of "
-        "quality 30, scaled to 50 %% and 150 %%, with 5 %% cut off at one edge, with a corner watermark, as a GIF; "
-        "ordinary photos, photos re-posted as near-duplicates of one another (four ids each, resized and re-encoded), "
-        "and photos with a QR code to a chat group pasted in. Even ids train, odd ids test: each measure's threshold "
-        "is the one that finds the most of the five targeted copies (the GIF is reported beside them) on the training "
-        "half with at most 1 %% false positives there. Recall, false positives and the codes read are counted on the "
-        "other half; false positives on the ordinary photos, near-duplicates and photos with codes (%d pictures). "
-        "The perceptual hash is our own DCT hash over OpenCV's core (32×32 gray, the 8×8 lowest frequencies against "
-        "their median); the reference is also hashed with 5 %% cut off each edge, and a picture's distance is the "
-        "nearest of the five. QR codes are read by zxing-cpp (Debian's OpenCV finds codes but decodes none). "
-        "Costs: one thread; comparisons of an ordinary photo against the reference loaded by `UpdateImage`.",
-        int(PICTURES_PER_KIND), int(std::size(ORDINARY) * PICTURES_PER_KIND / 2)));
+    // Notes are longer than one Format buffer: they are put together.
+    report.Note(bench::Format("forumsim's pictures (seed 42), %d of each kind: ", int(PICTURES_PER_KIND)) +
+                "the reference picture (320×240) re-encoded as JPEG of quality 30, scaled to 50 % and 150 %, with "
+                "5 % cut off at one edge, with a corner watermark, as a GIF; ordinary photos, photos re-posted as "
+                "near-duplicates of one another (four ids each, resized and re-encoded), and photos with a QR code "
+                "to a chat group pasted in. Even ids train, odd ids test: each measure's threshold is the one that "
+                "finds the most of the five targeted copies (the GIF is reported beside them) on the training half "
+                "with at most 1 % false positives there, in the middle of the range of such thresholds. Recall, "
+                "false positives and the codes read are counted on the other half; false positives on the ordinary "
+                "photos, near-duplicates and photos with codes (" +
+                std::to_string(std::size(ORDINARY) * PICTURES_PER_KIND / 2) + " pictures).");
+    report.Note("The perceptual hash is our own DCT hash over OpenCV's core (32×32 gray, the 8×8 lowest "
+                "frequencies against their median), not img_hash of OpenCV's contrib package: a large dependency "
+                "for a few lines, and a stored hash cannot change with a library upgrade. The reference is also "
+                "hashed with 5 % cut off each edge, and a picture's distance is the nearest of the five. QR codes "
+                "are read by zxing-cpp (Debian's OpenCV finds codes but decodes none). Costs: one thread; "
+                "comparisons of an ordinary photo against the reference loaded by `UpdateImage`.");
     return report.Finish(options);
 }

@@ -32,6 +32,11 @@ bool IsSuccess(int status)
     return status >= 200 && status <= 299;
 }
 
+bool IsClientError(int status)
+{
+    return status >= 400 && status <= 499;
+}
+
 bool Decode(const QByteArray& bytes, cv::Mat& img)
 {
     return ReadImage(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), img);
@@ -81,6 +86,11 @@ bool CImageCache::GetImage(const QString& url, cv::Mat& img)
     // host that fails answers with an error page; caching either would hide
     // the picture until the next cleaning.
     const HTTPRequestResult result = HTTPGetRaw(url, &bytes, nullptr, &status);
+    // A host that says the picture is not there (4xx) has answered: the item
+    // is judged without it, as without a picture that does not decode.
+    // Reading its thread again every pass would not bring it back.
+    if (result == REQUEST_OK && IsClientError(status))
+        return false;
     if (result != REQUEST_OK || bytes.isEmpty() || !IsSuccess(status)) {
         CImageDownloadWatch::Report(url, result == REQUEST_TIMEOUT ? CImageDownloadWatch::DOWNLOAD_TIMED_OUT
                                                                    : CImageDownloadWatch::DOWNLOAD_FAILED);

@@ -33,7 +33,8 @@ QString MeasureText(const CImageParam& image)
     case CImageParam::MATCH_TEMPLATE:
         return QStringLiteral("模板匹配最小差异 < ") + QString::asprintf("%.5f", image.m_threshold);
     case CImageParam::PERCEPTUAL_HASH:
-        return QStringLiteral("感知哈希距离 <= ") + QString::asprintf("%.5f", image.m_threshold);
+        // A distance counts bits: "<= 10", not "<= 10.00000".
+        return QStringLiteral("感知哈希距离 <= ") + QString::number(image.m_threshold, 'g', 6);
     default:
         return QString();
     }
@@ -125,7 +126,11 @@ std::unique_ptr<CConditionParam> CImageCondition::ReadParam(const tinyxml2::XMLE
     image->m_imagePath = ReadField<QString>(*element, "Path", QString());
     image->m_algorithm = ReadField<int>(*element, "Algorithm", CImageParam::PSNR, ValidAlgorithm);
     image->m_ignoreSize = ReadField<int>(*element, "IgnoreSize", 0);
-    image->m_threshold = ReadField<double>(*element, "Threshold", 35.0);
+    // The measures' default of 35 would let a hash match nearly any picture
+    // (unrelated pictures lie about 32 bits apart).
+    const double defaultThreshold =
+        image->m_algorithm == CImageParam::PERCEPTUAL_HASH ? CImageParam::DEFAULT_HASH_DISTANCE : 35.0;
+    image->m_threshold = ReadField<double>(*element, "Threshold", defaultThreshold);
     // Loading a plan loads its reference pictures, and a missing one is
     // reported then, not silently never matched.
     UpdateImage(*image);

@@ -8,6 +8,8 @@
 
 #include <core/ImageCache.h>
 #include <core/ImageCondition.h>
+#include <core/ImageDownloadWatch.h>
+#include <core/PerceptualHash.h>
 
 #include <helper/HTTPHelper.h>
 
@@ -27,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -283,13 +286,26 @@ TEST_F(ImageCacheTest, ErrorAnswersAreNotCachedAndTheNextRequestDownloadsAgain)
 
     const auto cache = NewCache();
     int expectedRequests = 0;
-    for (const int failing : {404, 500, 503}) {
-        status = failing;
+    // A picture the host says is not there is no failure to report (its
+    // thread would be read again every pass); a host in trouble is.
+    const struct {
+        int status;
+        CImageDownloadWatch::Missed missed;
+    } cases[] = {
+        {404, CImageDownloadWatch::NOTHING_MISSED},
+        {410, CImageDownloadWatch::NOTHING_MISSED},
+        {500, CImageDownloadWatch::DOWNLOAD_FAILED},
+        {503, CImageDownloadWatch::DOWNLOAD_FAILED},
+    };
+    for (const auto& c : cases) {
+        status = c.status;
+        const CImageDownloadWatch watch;
         cv::Mat img(2, 2, CV_8UC3);
-        EXPECT_FALSE(cache->GetImage(url, img)) << failing;
-        EXPECT_TRUE(img.empty()) << failing;
-        EXPECT_EQ(requests.load(), ++expectedRequests) << failing;
-        EXPECT_TRUE(FilesIn(m_folder).isEmpty()) << failing;
+        EXPECT_FALSE(cache->GetImage(url, img)) << c.status;
+        EXPECT_TRUE(img.empty()) << c.status;
+        EXPECT_EQ(requests.load(), ++expectedRequests) << c.status;
+        EXPECT_TRUE(FilesIn(m_folder).isEmpty()) << c.status;
+        EXPECT_EQ(watch.Worst(), c.missed) << c.status;
     }
     status = 200;
     cv::Mat img;
@@ -383,6 +399,34 @@ TEST_F(ImageCacheTest, TheCleaningEmptiesTheFolderAndPicturesAreDownloadedAgain)
 
     ASSERT_TRUE(cache.GetImage(m_server.Url("/forum/pic/a.png"), picture));
     EXPECT_EQ(m_server.Requests("/forum/pic/a.png"), 2);
+}
+
+// What was worked out of a picture lives as long as its file: after the
+// cleaning the picture under that address may be another one.
+TEST_F(ImageCacheTest, TheCleaningForgetsTheHashesAndCodesOfThePictures)
+{
+    const cv::Mat first = Noise(64, 48, 6);
+    const cv::Mat second = Noise(64, 48, 7);
+    ASSERT_NE(PerceptualHash(first), PerceptualHash(second));
+    m_server.Serve("/forum/pic/facts.png", Encoded(first));
+    CImageCache cache(m_folder, 20ms);
+    const QString url = m_server.Url("/forum/pic/facts.png");
+    uint64_t hash = 0;
+    ASSERT_TRUE(cache.GetImageHash(url, hash));
+    EXPECT_EQ(hash, PerceptualHash(first));
+    std::vector<QString> codes{QStringLiteral("stale")};
+    ASSERT_TRUE(cache.GetQRCodes(url, codes));
+    EXPECT_TRUE(codes.empty());
+    EXPECT_EQ(cache.RememberedQRCodes(url), std::optional<std::vector<QString>>(std::vector<QString>{}));
+
+    m_server.Serve("/forum/pic/facts.png", Encoded(second));
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (hash != PerceptualHash(second) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+        ASSERT_TRUE(cache.GetImageHash(url, hash));
+    }
+    EXPECT_EQ(hash, PerceptualHash(second));
+    EXPECT_GE(m_server.Requests("/forum/pic/facts.png"), 2);
 }
 
 TEST_F(ImageCacheTest, DestroyingTheCacheDoesNotWaitForTheNextCleaning)

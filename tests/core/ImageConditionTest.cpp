@@ -334,7 +334,8 @@ TEST_F(ImageConditionTest, DescribesTheMeasureWithThresholdAndSizeNote)
         {CImageParam::PSNR, true, 28.125, QStringLiteral("含有图片\"spam.png\"，PSNR > 28.12500，忽略尺寸")},
         {CImageParam::SSIM, true, 0.9, QStringLiteral("含有图片\"spam.png\"，SSIM > 0.90000，忽略尺寸")},
         {CImageParam::MATCH_TEMPLATE, true, 0.05, QStringLiteral("含有图片\"spam.png\"，模板匹配最小差异 < 0.05000")},
-        {CImageParam::PERCEPTUAL_HASH, true, 10, QStringLiteral("含有图片\"spam.png\"，感知哈希距离 <= 10.00000")},
+        {CImageParam::PERCEPTUAL_HASH, true, 10, QStringLiteral("含有图片\"spam.png\"，感知哈希距离 <= 10")},
+        {CImageParam::PERCEPTUAL_HASH, false, 7.5, QStringLiteral("含有图片\"spam.png\"，感知哈希距离 <= 7.5")},
     };
     for (const auto& c : cases) {
         CImageParam param;
@@ -408,6 +409,14 @@ TEST_F(ImageConditionTest, ReadsMissingOrRejectedFieldsAsDefaultsAndReportsAMiss
     int pos = -1;
     int length = -1;
     EXPECT_FALSE(read->MatchPost(Post(QStringLiteral("1"), QString()), pos, length));
+
+    // A hash without its threshold takes the hash's own default, not one
+    // under which nearly every picture would match.
+    const auto hash = std::dynamic_pointer_cast<CImageParam>(ReadCondition(
+        "<Root><value><Name>图片条件</Name><Path>gone.png</Path><Algorithm>4</Algorithm></value></Root>"));
+    ASSERT_NE(hash, nullptr);
+    EXPECT_EQ(hash->m_algorithm, CImageParam::PERCEPTUAL_HASH);
+    EXPECT_EQ(hash->m_threshold, CImageParam::DEFAULT_HASH_DISTANCE);
 }
 
 TEST_F(ImageConditionTest, ACopySharesThePictureAndKeepsItThroughAReloadOfTheSource)

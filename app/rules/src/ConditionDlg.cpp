@@ -1,5 +1,6 @@
 #include <rules/ConditionDlg.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -47,4 +48,21 @@ QComboBox* CConditionDlg::AddCombo(const QString& name, const QStringList& items
     combo->addItems(items);
     combo->setCurrentIndex(value >= 0 && value < items.size() ? value : 0);
     return combo;
+}
+
+QPushButton* CConditionDlg::AddButton(const QString& text, const char* name)
+{
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(QLatin1String(name));
+    // Enter in an edit must confirm the editor, not press this button.
+    button->setAutoDefault(false);
+    return button;
+}
+
+QCheckBox* CConditionDlg::AddCheck(const QString& text, const char* name, bool checked)
+{
+    auto* check = new QCheckBox(text, this);
+    check->setObjectName(QLatin1String(name));
+    check->setChecked(checked);
+    return check;
 }

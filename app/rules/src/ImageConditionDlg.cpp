@@ -19,14 +19,6 @@
 
 namespace {
 
-QPushButton* MakeButton(const QString& text, const char* name, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
 QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)
 {
     auto* row = new QHBoxLayout;
@@ -42,15 +34,15 @@ QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)
 
 CImageConditionDlg::CImageConditionDlg(CImageParam& param, QWidget* parent)
     : CConditionDlg(QStringLiteral("编辑图片条件"), parent), m_imagePath(new QLineEdit(param.m_imagePath, this)),
-      m_browse(MakeButton(QStringLiteral("浏览"), "browse", this)),
+      m_browse(AddButton(QStringLiteral("浏览"), "browse")),
       m_algorithm(AddCombo(QStringLiteral("algorithm"),
                            {QStringLiteral("完全相同"), QStringLiteral("PSNR"), QStringLiteral("MSSIM"),
                             QStringLiteral("模板匹配"), QStringLiteral("感知哈希")},
                            param.m_algorithm)),
       m_ignoreSize(new QCheckBox(QStringLiteral("忽略尺寸"), this)),
       m_threshold(new QLineEdit(QString::asprintf("%.5lf", param.m_threshold), this)),
-      m_testImage(new QLineEdit(this)), m_browseTest(MakeButton(QStringLiteral("浏览"), "browseTest", this)),
-      m_testMatch(MakeButton(QStringLiteral("测试匹配"), "testMatch", this)),
+      m_testImage(new QLineEdit(this)), m_browseTest(AddButton(QStringLiteral("浏览"), "browseTest")),
+      m_testMatch(AddButton(QStringLiteral("测试匹配"), "testMatch")),
       m_explanation(new QLabel(QStringLiteral("完全相同：每一像素相等\n"
                                               "PSNR、MSSIM：值越大相似度越高，忽略尺寸时会缩小到同一尺寸比较\n"
                                               "模板匹配：大图中寻找小图，结果为最小的归一化平方差\n"

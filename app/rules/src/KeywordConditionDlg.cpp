@@ -20,14 +20,6 @@
 
 namespace {
 
-QCheckBox* MakeCheck(const QString& text, const char* name, bool checked, QWidget* parent)
-{
-    auto* check = new QCheckBox(text, parent);
-    check->setObjectName(QLatin1String(name));
-    check->setChecked(checked);
-    return check;
-}
-
 QStringList RangeNames()
 {
     // The last one differs from the description's name: the author's name
@@ -44,11 +36,11 @@ QStringList RangeNames()
 CKeywordConditionDlg::CKeywordConditionDlg(CKeywordParam& param, QWidget* parent)
     : CConditionDlg(QStringLiteral("编辑关键词条件"), parent),
       m_range(AddCombo(QStringLiteral("range"), RangeNames(), param.m_range)),
-      m_not(MakeCheck(QStringLiteral("不"), "not", param.m_not != 0, this)),
+      m_not(AddCheck(QStringLiteral("不"), "not", param.m_not != 0)),
       m_include(AddCombo(QStringLiteral("include"), {QStringLiteral("含有"), QStringLiteral("匹配")},
                          param.m_include != 0 ? 0 : 1)),
-      m_isRegex(MakeCheck(QStringLiteral("正则表达式"), "isRegex", param.m_keyword.isRegex, this)),
-      m_ignoreCase(MakeCheck(QStringLiteral("忽略大小写"), "ignoreCase", param.m_keyword.ignoreCase, this)),
+      m_isRegex(AddCheck(QStringLiteral("正则表达式"), "isRegex", param.m_keyword.isRegex)),
+      m_ignoreCase(AddCheck(QStringLiteral("忽略大小写"), "ignoreCase", param.m_keyword.ignoreCase)),
       m_keyword(new QLineEdit(param.m_keyword.text, this)),
       m_test(new QPlainTextEdit(QStringLiteral("欲测试文本"), this)),
       m_testMatch(new QPushButton(QStringLiteral("测试匹配"), this)), m_testResult(new QLabel(this)), m_param(param)

@@ -18,32 +18,12 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
-namespace {
-
-QCheckBox* MakeCheck(const QString& text, const char* name, bool checked, QWidget* parent)
-{
-    auto* check = new QCheckBox(text, parent);
-    check->setObjectName(QLatin1String(name));
-    check->setChecked(checked);
-    return check;
-}
-
-QPushButton* MakeButton(const QString& text, const char* name, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
-}  // namespace
-
 CQRCodeConditionDlg::CQRCodeConditionDlg(CQRCodeParam& param, QWidget* parent)
     : CConditionDlg(QStringLiteral("编辑二维码条件"), parent), m_keyword(new QLineEdit(param.m_keyword.text, this)),
-      m_isRegex(MakeCheck(QStringLiteral("正则表达式"), "isRegex", param.m_keyword.isRegex, this)),
-      m_ignoreCase(MakeCheck(QStringLiteral("忽略大小写"), "ignoreCase", param.m_keyword.ignoreCase, this)),
-      m_testImage(new QLineEdit(this)), m_browseTest(MakeButton(QStringLiteral("浏览"), "browseTest", this)),
-      m_testMatch(MakeButton(QStringLiteral("测试匹配"), "testMatch", this)),
+      m_isRegex(AddCheck(QStringLiteral("正则表达式"), "isRegex", param.m_keyword.isRegex)),
+      m_ignoreCase(AddCheck(QStringLiteral("忽略大小写"), "ignoreCase", param.m_keyword.ignoreCase)),
+      m_testImage(new QLineEdit(this)), m_browseTest(AddButton(QStringLiteral("浏览"), "browseTest")),
+      m_testMatch(AddButton(QStringLiteral("测试匹配"), "testMatch")),
       m_explanation(new QLabel(QStringLiteral("在帖子的图片中寻找二维码\n"
                                               "关键词为空时含有任何二维码即匹配，否则二维码内容含有关键词才匹配\n"
                                               "二维码内容会显示在确认窗口中"),

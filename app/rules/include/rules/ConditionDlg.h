@@ -6,6 +6,7 @@
 
 #include <dialogkit/NormalDlg.h>
 
+class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QPushButton;
@@ -29,6 +30,9 @@ protected:
     // A drop-down of texts, item index = value; -1 or a value out of range
     // selects the first.
     QComboBox* AddCombo(const QString& name, const QStringList& items, int value);
+    // A button beside the form that never takes the default from "确定".
+    QPushButton* AddButton(const QString& text, const char* name);
+    QCheckBox* AddCheck(const QString& text, const char* name, bool checked);
 
     // Label and control rows, then whatever a derived editor puts below them.
     QFormLayout* const m_form;
