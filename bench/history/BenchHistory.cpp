@@ -302,7 +302,8 @@ int main(int argc, char** argv)
     Statistics(report, repetitions, options.quick ? 100000 : 1000000);
     report.Note("The recorder's cost is the median of passes that read the whole forum (a cache of their own each "
                 "time, so every item is judged and recorded), with and without the recorder, alternating. The "
-                "verdicts are written by the recorder's own thread in batches of 1000, one transaction each (posts of "
+                "verdicts are encoded on the thread that hands them in and written by the recorder's own thread in "
+                "batches of 1000, one transaction each (posts of "
                 "forumsim's seeded forum average 126 characters, half of them under 22; bodies of 256 bytes and more "
                 "are stored compressed); the "
                 "replay judges the items on up to 8 threads with the keyword prefilter, as the scan judges; the "
