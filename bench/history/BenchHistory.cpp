@@ -254,9 +254,12 @@ void Statistics(bench::Report& report, int repetitions, int64_t items)
     for (int64_t id = 0; id < items; ++id) {
         // Thirty days of history, a verdict every few seconds.
         batch.push_back(Verdict(post, id, now - 30 * 86400 + id * 30 * 86400 / items));
-        if (id % 10 == 0)
-            batch.push_back(HistoryRequested{std::get<HistoryJudged>(batch.back()).object, {}, {},
-                                             {HistoryAction::DELETE, true, now}});
+        if (id % 10 == 0) {
+            HistoryRequested deleted;
+            deleted.object = std::get<HistoryJudged>(batch.back()).object;
+            deleted.operation = HistoryOperation{HistoryAction::DELETE, true, now};
+            batch.push_back(std::move(deleted));
+        }
         if (batch.size() >= 20000 && !db->Write(std::exchange(batch, {})))
             throw std::runtime_error("cannot store the items");
     }
@@ -299,7 +302,8 @@ int main(int argc, char** argv)
     Statistics(report, repetitions, options.quick ? 100000 : 1000000);
     report.Note("The recorder's cost is the median of passes that read the whole forum (a cache of their own each "
                 "time, so every item is judged and recorded), with and without the recorder, alternating. The "
-                "verdicts are written by the recorder's own thread in batches of 1000, one transaction each (posts of "
+                "verdicts are encoded on the thread that hands them in and written by the recorder's own thread in "
+                "batches of 1000, one transaction each (posts of "
                 "forumsim's seeded forum average 126 characters, half of them under 22; bodies of 256 bytes and more "
                 "are stored compressed); the "
                 "replay judges the items on up to 8 threads with the keyword prefilter, as the scan judges; the "
