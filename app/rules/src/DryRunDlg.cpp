@@ -7,8 +7,6 @@
 
 #include <forumlink/TiebaClawerProxy.h>
 
-#include <helper/PlatformHooks.h>
-
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
