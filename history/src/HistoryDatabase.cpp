@@ -99,6 +99,8 @@ Readiness Prepare(sqlite3* db, int* migratedFrom)
     // A crash of the program loses nothing committed; a crash of the
     // machine at most the last transactions, never the file.
     ExecSql(db, "PRAGMA synchronous = NORMAL");
+    // The indexes of a large history stay in memory while a batch updates them.
+    ExecSql(db, "PRAGMA cache_size = -16384");
     if (tables != 0 && version == CHistoryDatabase::SCHEMA_VERSION)
         return Readiness::READY;
     if (!ExecSql(db, "BEGIN IMMEDIATE"))

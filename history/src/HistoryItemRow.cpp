@@ -7,18 +7,66 @@
 
 #include <memory>
 
+#include <zlib.h>
+
 namespace {
 
 // Bodies are stored compressed: posts repeat themselves, and a spam flood
-// repeats itself most of all.
-QByteArray Pack(const QString& text)
+// repeats itself most of all. Short ones stay text, which compression would
+// not make smaller; a column's type tells the two apart.
+constexpr qsizetype SHORTEST_PACKED = 256;
+
+// qCompress's format (the length, big-endian, then a zlib stream), from one
+// stream per thread: setting a stream up clears a quarter megabyte, which
+// would cost more than compressing a post.
+class Deflater {
+public:
+    Deflater() { m_ready = deflateInit(&m_stream, 1) == Z_OK; }
+    ~Deflater() { deflateEnd(&m_stream); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    QByteArray Pack(const QByteArray& data)
+    {
+        if (!m_ready || deflateReset(&m_stream) != Z_OK)
+            return qCompress(data, 1);
+        QByteArray packed(4 + qsizetype(deflateBound(&m_stream, uLong(data.size()))), Qt::Uninitialized);
+        const auto size = uint32_t(data.size());
+        packed[0] = char(size >> 24);
+        packed[1] = char(size >> 16);
+        packed[2] = char(size >> 8);
+        packed[3] = char(size);
+        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        m_stream.avail_in = uInt(data.size());
+        m_stream.next_out = reinterpret_cast<Bytef*>(packed.data() + 4);
+        m_stream.avail_out = uInt(packed.size() - 4);
+        if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
+            return qCompress(data, 1);
+        packed.truncate(4 + qsizetype(m_stream.total_out));
+        return packed;
+    }
+
+private:
+    z_stream m_stream{};
+    bool m_ready = false;
+};
+
+void BindBody(CSqliteStatement& statement, int index, const QString& text)
 {
-    return text.isEmpty() ? QByteArray() : qCompress(text.toUtf8(), 6);
+    const QByteArray utf8 = text.toUtf8();
+    if (utf8.size() < SHORTEST_PACKED) {
+        statement.Bind(index, text);
+        return;
+    }
+    thread_local Deflater deflater;
+    statement.Bind(index, deflater.Pack(utf8));
 }
 
-QString Unpack(const QByteArray& packed)
+QString ReadBody(const CSqliteStatement& row, int column)
 {
-    return packed.isEmpty() ? QString() : QString::fromUtf8(qUncompress(packed));
+    if (row.IsBlob(column))
+        return QString::fromUtf8(qUncompress(row.Blob(column)));
+    return row.Text(column);
 }
 
 }  // namespace
@@ -79,8 +127,8 @@ void BindItemFields(CSqliteStatement& statement, const QString& forum, const TBO
         .Bind(12, level)
         .Bind(13, replyNum)
         .Bind(14, lastReplyer)
-        .Bind(15, object.createTime)
-        .Bind(16, Pack(body));
+        .Bind(15, object.createTime);
+    BindBody(statement, 16, body);
 }
 
 HistoryItem ReadItem(const CSqliteStatement& row)
@@ -89,7 +137,7 @@ HistoryItem ReadItem(const CSqliteStatement& row)
     item.id = row.Int(0);
     item.forum = row.Text(1);
     const int kind = int(row.Int(2));
-    const QString body = Unpack(row.Blob(16));
+    const QString body = ReadBody(row, 16);
     item.threadTitle = row.Text(7);
     std::shared_ptr<TBObject> object;
     if (kind == TBObject::THREAD_OBJECT) {

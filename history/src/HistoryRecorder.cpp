@@ -88,6 +88,18 @@ std::shared_ptr<const TBObject> KeepObject(const TBObject& object)
     return nullptr;
 }
 
+// What a record about an operation keeps of it; false for one without an item.
+template <class Record>
+bool About(const Operation& op, Record& record)
+{
+    if (!op.object)
+        return false;
+    record.object = KeepObject(*op.object);
+    record.threadTitle = op.title;
+    record.message = op.message;
+    return true;
+}
+
 }  // namespace
 
 CHistoryRecorder::CHistoryRecorder(Settings settings)
@@ -189,28 +201,18 @@ void CHistoryRecorder::Subscribe()
     add(g_preScanThreadEvent, [intake](int, const ThreadInfo& thread, int&) { intake->RememberTitle(thread); });
 
     add(g_comfirmEvent, [intake, now](const Operation& op, int& result) {
-        if (!op.object)
-            return;
-        HistoryAnswered record;
-        record.object = KeepObject(*op.object);
-        record.threadTitle = op.title;
-        record.message = op.message;
-        record.answer = HistoryAnswer(std::clamp(result, 0, 2));
-        record.time = now();
-        intake->Add(std::move(record));
+        if (HistoryAnswered record; About(op, record)) {
+            record.answer = HistoryAnswer(std::clamp(result, 0, 2));
+            record.time = now();
+            intake->Add(std::move(record));
+        }
     });
     const auto requested = [intake, now](HistoryAction action) {
         return [intake, now, action](const Operation& op, int succeeded) {
-            if (!op.object)
-                return;
-            HistoryRequested record;
-            record.object = KeepObject(*op.object);
-            record.threadTitle = op.title;
-            record.message = op.message;
-            record.operation.action = action;
-            record.operation.succeeded = succeeded != 0;
-            record.operation.time = now();
-            intake->Add(std::move(record));
+            if (HistoryRequested record; About(op, record)) {
+                record.operation = HistoryOperation{action, succeeded != 0, now()};
+                intake->Add(std::move(record));
+            }
         };
     };
     add(g_postDeleteEvent, requested(HistoryAction::DELETE));

@@ -36,6 +36,7 @@ public:
     QString Text(int column) const;
     QByteArray Blob(int column) const;
     bool IsNull(int column) const;
+    bool IsBlob(int column) const;
 
 private:
     sqlite3_stmt* m_statement = nullptr;

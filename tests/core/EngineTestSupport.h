@@ -202,6 +202,17 @@ public:
         return found;
     }
 
+    // What the requests whose endpoint starts with prefix ("mod.delete")
+    // did, as the journal tells it, since it was last reset.
+    std::vector<std::string> Details(const std::string& prefix) const
+    {
+        std::vector<std::string> details;
+        for (const forumsim::JournalEntry& entry : sim.Journal())
+            if (entry.endpoint.rfind(prefix, 0) == 0)
+                details.push_back(entry.detail);
+        return details;
+    }
+
     // A user of the forum, with a level there.
     std::string User(const std::string& name, int level = 5)
     {

@@ -7,6 +7,10 @@
 #include <core/CoreEvents.h>
 #include <core/Operation.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace history_test;
 
 namespace {
@@ -110,6 +114,29 @@ TEST(HistoryRecorder, EnforcesTheRetentionAsItStarts)
     const std::vector<HistoryEntry> left = db->List({});
     ASSERT_EQ(left.size(), 1U);
     EXPECT_EQ(left[0].item.object->GetContent(), QStringLiteral("新"));
+}
+
+TEST(HistoryRecorder, EnforcesTheRetentionAgainWhileItRuns)
+{
+    HistoryFolder folder;
+    std::atomic<int64_t> now{DAY0};
+    CHistoryRecorder::Settings settings = SettingsFor(folder, DAY0);
+    settings.now = [&now] { return now.load(); };
+    // A day of the program's in a moment of the test's.
+    settings.pruneEvery = std::chrono::milliseconds(1);
+    CHistoryRecorder recorder(settings);
+    ASSERT_TRUE(recorder.Recording());
+    recorder.Add(Judged(PostOf(QStringLiteral("1"), QStringLiteral("11"), QStringLiteral("旧"), QStringLiteral("甲")),
+                        QStringLiteral("规则"), DAY0));
+    recorder.Flush();
+    auto db = folder.Open();
+    ASSERT_EQ(db->ItemCount(), 1);
+    // Thirty-one days later the item is too old, and goes without a restart.
+    now = DAY0 + 31 * DAY;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (db->ItemCount() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(db->ItemCount(), 0);
 }
 
 TEST(HistoryRecorder, ADatabaseThatCannotBeOpenedLeavesTheScanAlone)
