@@ -3,6 +3,7 @@ target_sources(KorvaneCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/KVNOperate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/KVNOperateActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/KVNOperateLog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/KVNOperatePace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/KVNScan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/KVNScanThread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/KVNScanFloors.cpp

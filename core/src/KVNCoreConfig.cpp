@@ -49,6 +49,7 @@ CKVNCoreConfig::CKVNCoreConfig(const QByteArray& rootName)
       m_defriendTrigCount("DefriendTrigCount", 5, AtLeastOne),
       m_confirm("Confirm", 1),
       m_clientBanInterface("ClientBanInterface", 0),
+      m_retryRefusedOperations("RetryRefusedOperations", 1),
       m_illegalRules("IllegalRules", {}),
       m_trustedRules("TrustedRules", {}),
       m_trustedThreads("TrustedThreads", {})
@@ -70,6 +71,7 @@ CKVNCoreConfig::CKVNCoreConfig(const QByteArray& rootName)
         &m_defriendTrigCount,
         &m_confirm,
         &m_clientBanInterface,
+        &m_retryRefusedOperations,
         &m_illegalRules,
         &m_trustedRules,
         &m_trustedThreads,
@@ -103,6 +105,7 @@ CoreOptionValues CKVNCoreConfig::Snapshot() const
     values.defriendTrigCount = *m_defriendTrigCount;
     values.confirm = *m_confirm;
     values.clientBanInterface = *m_clientBanInterface;
+    values.retryRefusedOperations = *m_retryRefusedOperations;
     return values;
 }
 

@@ -120,6 +120,8 @@ void CKVNOperate::StopOperations()
     // the switch and its wait cannot miss the wake-up.
     { std::lock_guard<std::mutex> lock(m_stateLock); }
     m_pauseCond.notify_all();
+    // Nor a wait for an operation to be tried again.
+    m_operateQueue.Interrupt();
 }
 
 void CKVNOperate::ResumeOperations()
@@ -131,6 +133,22 @@ void CKVNOperate::SetPauser(Pauser pauser)
 {
     std::lock_guard<std::mutex> lock(m_stateLock);
     m_pauser = std::move(pauser);
+}
+
+void CKVNOperate::SetClock(Clock clock)
+{
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    m_clock = std::move(clock);
+}
+
+std::chrono::steady_clock::time_point CKVNOperate::Now()
+{
+    Clock clock;
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        clock = m_clock;
+    }
+    return clock ? clock() : std::chrono::steady_clock::now();
 }
 
 void CKVNOperate::Pause(std::chrono::milliseconds duration)
@@ -265,49 +283,100 @@ void CKVNOperate::OperateThread()
         return;
     const CRequestStop::Scope requests(m_requestStop);
     for (;;) {
-        Operation op;
-        const int popped = m_operateQueue.Pop(op);
+        PendingOperation next;
+        const int popped = NextOperation(next);
         if (popped == BlockingQueue<Operation>::POP_STOPPED)
             break;
         if (popped == BlockingQueue<Operation>::POP_EMPTY)
             continue;
-        if (op.object)
-            Operate(op);
+        const bool again = next.op.object && Operate(next.op, next.progress);
+        if (next.progress.pauseAfter.count() > 0) {
+            Pause(next.progress.pauseAfter);
+            next.progress.pauseAfter = {};
+        }
+        if (again) {
+            // Still unfinished: it waits for its turn.
+            const auto due = next.progress.due;
+            m_retries.emplace(due, std::move(next));
+            continue;
+        }
         Finished();
     }
+    DropRetries();
     CoUninitializeHelper();
 }
 
-void CKVNOperate::Operate(const Operation& op)
+int CKVNOperate::NextOperation(PendingOperation& next)
+{
+    if (Stopping())
+        DropRetries();
+    if (m_retries.empty())
+        return m_operateQueue.Pop(next.op);
+    const auto first = m_retries.begin();
+    const auto now = Now();
+    if (first->first <= now) {
+        next = std::move(first->second);
+        m_retries.erase(first);
+        return BlockingQueue<Operation>::POP_ITEM;
+    }
+    // Rounded up: woken a little early, the thread would only wait again.
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(first->first - now);
+    Pauser pauser;
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        // Only a clock of the test's own is moved on by its pauser.
+        if (m_clock)
+            pauser = m_pauser;
+    }
+    if (!pauser)
+        return m_operateQueue.PopFor(next.op, wait, [this] { return Stopping(); });
+    const int popped = m_operateQueue.TryPop(next.op);
+    if (popped == BlockingQueue<Operation>::POP_EMPTY)
+        pauser(wait);
+    return popped;
+}
+
+void CKVNOperate::DropRetries()
+{
+    const size_t dropped = m_retries.size();
+    m_retries.clear();
+    for (size_t i = 0; i < dropped; ++i)
+        Finished();
+}
+
+bool CKVNOperate::Operate(const Operation& op, Progress& progress)
 {
     const CKVNCoreConfig* config = g_pKvnCoreConfig;
     if (!config || !g_pUserCache || !g_pTiebaOperate || Stopping())
-        return;
+        return false;
     const CoreOptionValues options = config->Snapshot();
     if (!AnyAction(options))
-        return;
-    int result = 1;
-    g_preOperateEvent(op, result);
-    if (!result)
-        return;
-
-    // Every operation counts, whichever actions are on: the counts decide
-    // when a ban or a blacklisting is due once the plan turns them on.
-    // An author known by no key counts afresh each time and is never taken
-    // for one banned already: an empty name would lump every such author
-    // together.
+        return false;
     const QString author = AuthorKey(*op.object);
-    const int count = author.isEmpty() ? 1 : g_pUserCache->m_trigCount.Update(author, [](int& value) { return ++value; });
+    if (progress.refusals == 0) {
+        int result = 1;
+        g_preOperateEvent(op, result);
+        if (!result)
+            return false;
+        // Every operation counts, whichever actions are on: the counts
+        // decide when a ban or a blacklisting is due once the plan turns
+        // them on. An author known by no key counts afresh each time and is
+        // never taken for one banned already: an empty name would lump every
+        // such author together.
+        progress.count =
+            author.isEmpty() ? 1 : g_pUserCache->m_trigCount.Update(author, [](int& value) { return ++value; });
+    }
 
-    // Always in this order: ban, blacklist, delete; none after a stop.
-    if (options.banID && count >= options.banTrigCount
-        && (author.isEmpty() || !g_pUserCache->m_bannedUser.Contains(author)))
-        Ban(op, options);
-    if (!Stopping() && options.defriend && count >= options.defriendTrigCount
-        && (author.isEmpty() || !g_pUserCache->m_defriendedUser.Contains(author)))
-        Defriend(op);
-    if (!Stopping() && options.deleteItems && !IsDead(*op.object))
-        Delete(op, options);
+    // Always in this order: ban, blacklist, delete; none after a stop. A try
+    // again starts with the step refused.
+    if (progress.step <= BAN_STEP && options.banID && progress.count >= options.banTrigCount
+        && (author.isEmpty() || !g_pUserCache->m_bannedUser.Contains(author)) && Ban(op, options, progress))
+        return true;
+    if (progress.step <= DEFRIEND_STEP && !Stopping() && options.defriend
+        && progress.count >= options.defriendTrigCount
+        && (author.isEmpty() || !g_pUserCache->m_defriendedUser.Contains(author)) && Defriend(op, options, progress))
+        return true;
+    return !Stopping() && options.deleteItems && !IsDead(*op.object) && Delete(op, options, progress);
 }
 
 void CKVNOperate::RecordDeleted(const TBObject& object, bool wholeThread)

@@ -15,17 +15,16 @@
 
 #include <vector>
 
-namespace {
-
-const QString SUCCESS_CODE = QStringLiteral("0");
-
-// prefix: "失败！" for bans and blacklisting, "删除失败！" for deletions.
 QString ErrorHtml(const QString& prefix, const QString& code)
 {
     // The code is what the service answered: text like any other.
     return QStringLiteral("<font color=red> ") + prefix + QStringLiteral("错误代码：") + code.toHtmlEscaped()
            + QLatin1Char('(') + GetTiebaErrorText(code) + QStringLiteral(")</font>");
 }
+
+namespace {
+
+const QString SUCCESS_CODE = QStringLiteral("0");
 
 QString PostIdOf(const TBObject& object)
 {
@@ -50,6 +49,13 @@ QString PortraitKey(const QString& url)
     QString key = url.mid(at + MARKER.size());
     const qsizetype end = key.indexOf(QRegularExpression(QStringLiteral("[?#/&]")));
     return end < 0 ? key : key.left(end);
+}
+
+// A step tried again was announced to the listeners of its pre event at its
+// first try: they hear of it once, and of its end once.
+bool FirstTryOf(int step, int resumedStep, int refusals)
+{
+    return refusals == 0 || step != resumedStep;
 }
 
 }  // namespace
@@ -83,12 +89,14 @@ QString CKVNOperate::BanPostId(const TBObject& object) const
     return read && !posts.empty() ? posts.front().pid : QString();
 }
 
-void CKVNOperate::Ban(const Operation& op, const CoreOptionValues& options)
+bool CKVNOperate::Ban(const Operation& op, const CoreOptionValues& options, Progress& progress)
 {
-    int result = 1;
-    g_preBanEvent(op, result);
-    if (!result)
-        return;
+    if (FirstTryOf(BAN_STEP, progress.step, progress.refusals)) {
+        int result = 1;
+        g_preBanEvent(op, result);
+        if (!result)
+            return false;
+    }
 
     const TBObject& object = *op.object;
     // An account without a user name is named to the service through a
@@ -102,7 +110,7 @@ void CKVNOperate::Ban(const Operation& op, const CoreOptionValues& options)
     // no ban goes out after the stop.
     if (Stopping()) {
         g_postBanEvent(op, 0);
-        return;
+        return false;
     }
     const QString banned = QStringLiteral("<font color=red>封禁 </font>") + AuthorHtml(object);
     if (!clientBan && postId.isEmpty()) {
@@ -110,7 +118,7 @@ void CKVNOperate::Ban(const Operation& op, const CoreOptionValues& options)
         // Nor can the client name such an account: a request would only be refused.
         if (nameless) {
             g_postBanEvent(op, 0);
-            return;
+            return false;
         }
     }
 
@@ -124,19 +132,24 @@ void CKVNOperate::Ban(const Operation& op, const CoreOptionValues& options)
         if (const QString key = AuthorKey(object); !key.isEmpty())
             g_pUserCache->m_bannedUser.Insert(key);
         CoreLog(banned);
+    } else if (TryAgainLater(code, banned, BAN_STEP, options, progress)) {
+        return true;
     } else {
         CoreLog(banned + ErrorHtml(QStringLiteral("失败！"), code)
                 + RetryLinkHtml(QStringLiteral("bd:") + object.authorName + QLatin1Char(',') + postId));
     }
     g_postBanEvent(op, succeeded);
+    return false;
 }
 
-void CKVNOperate::Defriend(const Operation& op)
+bool CKVNOperate::Defriend(const Operation& op, const CoreOptionValues& options, Progress& progress)
 {
-    int result = 1;
-    g_preDefriendEvent(op, result);
-    if (!result)
-        return;
+    if (FirstTryOf(DEFRIEND_STEP, progress.step, progress.refusals)) {
+        int result = 1;
+        g_preDefriendEvent(op, result);
+        if (!result)
+            return false;
+    }
 
     const TBObject& object = *op.object;
     const QString code = g_pTiebaOperate->Defriend(object.authorId);
@@ -147,19 +160,24 @@ void CKVNOperate::Defriend(const Operation& op)
         if (const QString key = AuthorKey(object); !key.isEmpty())
             g_pUserCache->m_defriendedUser.Insert(key);
         CoreLog(defriended);
+    } else if (TryAgainLater(code, defriended, DEFRIEND_STEP, options, progress)) {
+        return true;
     } else {
         CoreLog(defriended + ErrorHtml(QStringLiteral("失败！"), code)
                 + RetryLinkHtml(QStringLiteral("df:") + object.authorId));
     }
     g_postDefriendEvent(op, succeeded);
+    return false;
 }
 
-void CKVNOperate::Delete(const Operation& op, const CoreOptionValues& options)
+bool CKVNOperate::Delete(const Operation& op, const CoreOptionValues& options, Progress& progress)
 {
-    int result = 1;
-    g_preDeleteEvent(op, result);
-    if (!result)
-        return;
+    if (FirstTryOf(DELETE_STEP, progress.step, progress.refusals)) {
+        int result = 1;
+        g_preDeleteEvent(op, result);
+        if (!result)
+            return false;
+    }
 
     const TBObject& object = *op.object;
     const QString& tid = object.tid;
@@ -185,7 +203,7 @@ void CKVNOperate::Delete(const Operation& op, const CoreOptionValues& options)
         retry = QStringLiteral("dl:") + tid + QLatin1Char(',') + commentId;
         tail = ItemTailHtml(object);
     } else {
-        return;
+        return false;
     }
 
     const QString link = ThreadLinkHtml(tid, op.title);
@@ -194,10 +212,45 @@ void CKVNOperate::Delete(const Operation& op, const CoreOptionValues& options)
         PlaySoundFile(QStringLiteral("删贴.wav"));
         RecordDeleted(object, wholeThread);
         CoreLog(QStringLiteral("<font color=red>删除 </font>") + link + tail);
-        // The service refuses deletions made too close together.
-        Pause(std::chrono::milliseconds(static_cast<int>(options.deleteInterval * 1000)));
+        PauseAfterDeletion(options);
+    } else if (TryAgainLater(code, link + tail, DELETE_STEP, options, progress)) {
+        return true;
     } else {
         CoreLog(link + tail + ErrorHtml(QStringLiteral("删除失败！"), code) + RetryLinkHtml(retry));
     }
     g_postDeleteEvent(op, succeeded);
+    return false;
+}
+
+void CKVNOperate::PauseAfterDeletion(const CoreOptionValues& options)
+{
+    // The service refuses deletions made too close together.
+    const CKVNOperatePace::Duration interval = CKVNOperatePace::Interval(options.deleteInterval);
+    if (!options.retryRefusedOperations) {
+        Pause(interval);
+        return;
+    }
+    Pause(m_pace.Pause(interval));
+    m_pace.Succeeded(interval);
+}
+
+bool CKVNOperate::TryAgainLater(const QString& code, const QString& subject, OperateStep step,
+                                const CoreOptionValues& options, Progress& progress)
+{
+    // A request a stop cut off is no refusal: nothing is tried after a stop.
+    if (!options.retryRefusedOperations || Stopping() || !CKVNOperatePace::IsRefusal(code))
+        return false;
+    const CKVNOperatePace::Duration interval = CKVNOperatePace::Interval(options.deleteInterval);
+    m_pace.Refused(interval);
+    progress.pauseAfter = m_pace.Pause(interval);
+    if (progress.refusals + 1 >= CKVNOperatePace::MAX_ATTEMPTS)
+        return false;
+    ++progress.refusals;
+    progress.step = step;
+    const CKVNOperatePace::Duration wait = CKVNOperatePace::BackOff(progress.refusals, interval);
+    progress.due = Now() + wait;
+    if (progress.refusals == 1)
+        CoreLog(subject + QStringLiteral("<font color=red> 操作太快，") + CKVNOperatePace::Seconds(wait)
+                + QStringLiteral("秒后重试</font>"));
+    return true;
 }

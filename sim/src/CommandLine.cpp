@@ -51,6 +51,8 @@ const char* UsageText() {
            "  --traffic N           generate N posts a minute\n"
            "  --spam-share SHARE    share of spam in the traffic (default 0.25)\n"
            "  --delete-interval MS  deletions closer together answer 4011\n"
+           "  --delete-rate N       an account deletes N a minute, beyond that 4011\n"
+           "  --delete-burst N      ... with N in hand at most (default 1)\n"
            "  --gzip                compress answers for clients that accept gzip\n"
            "  --gbk                 write web pages in GBK\n"
            "  --lf                  end template lines with LF alone, as the captured live pages do\n"
@@ -112,6 +114,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             cl.options.trafficSpamShare = Number(a, value(), 0, 1);
         } else if (a == "--delete-interval") {
             f.minDeleteIntervalMs = static_cast<int>(Integer(a, value(), 0, 3600000));
+        } else if (a == "--delete-rate") {
+            f.deleteRatePerMinute = Number(a, value(), 0, 1e6);
+        } else if (a == "--delete-burst") {
+            f.deleteBurst = static_cast<int>(Integer(a, value(), 1, 1000000));
         } else if (a == "--gzip") {
             f.gzip = true;
         } else if (a == "--gbk") {

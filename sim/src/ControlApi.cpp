@@ -3,7 +3,7 @@
 // Its requests are not journaled.
 //
 //   GET  /__sim/health | service.xml | accounts | users | forum | threads
-//        | thread?tid= | labels[?all=1] | spam | journal[?since=N]
+//        | thread?tid= | labels[?all=1] | lifetimes | spam | journal[?since=N]
 //        | journal/counts | faults | traffic | reference.jpg
 //   POST /__sim/journal/reset | faults | traffic | threads | posts | subposts
 //        | users | roles | update/info | update/signature
@@ -66,14 +66,11 @@ uint64_t Id(const rapidjson::Value& doc, const char* key) {
 }
 
 PictureKind ParsePictureKind(const std::string& text) {
-    if (text.empty() || text == "ordinary")
+    if (text.empty())
         return PictureKind::Ordinary;
-    if (text == "exact")
-        return PictureKind::SpamExact;
-    if (text == "near")
-        return PictureKind::SpamNear;
-    if (text == "embedded")
-        return PictureKind::SpamEmbedded;
+    for (PictureKind kind : ALL_PICTURE_KINDS)
+        if (text == PictureKindName(kind))
+            return kind;
     throw std::invalid_argument("unknown picture kind " + text);
 }
 
@@ -143,6 +140,8 @@ Answer Simulator::Impl::ServeControl(Request& rq) {
             }
             if (what == "labels")
                 return Json(ToJson(sim.Labels(rq.Query("all") != "1")));
+            if (what == "lifetimes")
+                return Json(ToJson(sim.Lifetimes()));
             if (what == "spam")
                 return Json(ToJson(sim.Spam()));
             if (what == "journal")

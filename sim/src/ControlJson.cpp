@@ -81,16 +81,6 @@ std::string PieceTypeName(PieceType type) {
     return "text";
 }
 
-std::string PictureKindName(PictureKind kind) {
-    switch (kind) {
-    case PictureKind::SpamExact: return "exact";
-    case PictureKind::SpamNear: return "near";
-    case PictureKind::SpamEmbedded: return "embedded";
-    case PictureKind::Ordinary: break;
-    }
-    return "ordinary";
-}
-
 std::string PiecesJson(const std::vector<Piece>& content) {
     return Array(content, [](const Piece& piece) {
         Obj o;
@@ -230,6 +220,17 @@ std::string ToJson(const LabeledItem& r) {
         .Done();
 }
 
+std::string ToJson(const SpamLifetime& r) {
+    return Obj()
+        .Str("kind", ItemKindName(r.kind))
+        .Unsigned("tid", r.tid)
+        .Unsigned("id", r.id)
+        .Str("label", SpamKindName(r.label))
+        .Num("appearedMs", r.appearedMs)
+        .Num("goneMs", r.goneMs)
+        .Done();
+}
+
 std::string ToJson(const JournalEntry& r) {
     return Obj()
         .Unsigned("seq", r.seq)
@@ -265,6 +266,8 @@ std::string ToJson(const FaultSettings& r) {
         .Str("forcedModerationCode", r.forcedModerationCode)
         .Num("forcedModerationCount", r.forcedModerationCount)
         .Num("minDeleteIntervalMs", r.minDeleteIntervalMs)
+        .Real("deleteRatePerMinute", r.deleteRatePerMinute)
+        .Num("deleteBurst", r.deleteBurst)
         .Bool("gzip", r.gzip)
         .Str("pageEncoding", r.pageEncoding == PageEncoding::Gbk ? "gbk" : "utf-8")
         .Str("lineBreak", r.lineBreak)
@@ -291,7 +294,8 @@ Role ParseRole(const std::string& text) {
 }
 
 SpamKind ParseSpamKind(const std::string& text) {
-    for (SpamKind kind : {SpamKind::None, SpamKind::Keyword, SpamKind::Regex, SpamKind::Picture, SpamKind::LowLevel})
+    for (SpamKind kind : {SpamKind::None, SpamKind::Keyword, SpamKind::Regex, SpamKind::Picture, SpamKind::LowLevel,
+                          SpamKind::QRCode})
         if (text == SpamKindName(kind))
             return kind;
     if (text.empty())
@@ -333,6 +337,14 @@ void MergeFaults(const std::string& json, FaultSettings& faults) {
     text("forcedModerationCode", faults.forcedModerationCode);
     integer("forcedModerationCount", faults.forcedModerationCount);
     integer("minDeleteIntervalMs", faults.minDeleteIntervalMs);
+    if (doc.HasMember("deleteRatePerMinute")) {
+        if (!doc["deleteRatePerMinute"].IsNumber() || doc["deleteRatePerMinute"].GetDouble() < 0)
+            throw std::invalid_argument("deleteRatePerMinute must be a number, 0 or more");
+        faults.deleteRatePerMinute = doc["deleteRatePerMinute"].GetDouble();
+    }
+    integer("deleteBurst", faults.deleteBurst);
+    if (faults.deleteBurst < 1)
+        throw std::invalid_argument("deleteBurst must be 1 or more");
     text("lineBreak", faults.lineBreak);
     if (doc.HasMember("gzip")) {
         if (!doc["gzip"].IsBool())

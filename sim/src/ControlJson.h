@@ -18,6 +18,7 @@ std::string ToJson(const ThreadRecord& r);
 std::string ToJson(const PostRecord& r);
 std::string ToJson(const SubPostRecord& r);
 std::string ToJson(const LabeledItem& r);
+std::string ToJson(const SpamLifetime& r);
 std::string ToJson(const JournalEntry& r);
 std::string ToJson(const SpamProfile& r);
 std::string ToJson(const FaultSettings& r);

@@ -43,8 +43,32 @@ bool Moderator::Admit(uint64_t fid, const std::string& forumName, const std::str
     return true;
 }
 
+namespace {
+
+// The account's deletions in hand now under the rate limit.
+double DeletionsInHand(const AccountData& account, const FaultSettings& limits, int64_t nowMs) {
+    const double burst = std::max(1, limits.deleteBurst);
+    if (account.deletionsInHand < 0)
+        return burst;
+    const double gained = static_cast<double>(std::max<int64_t>(0, nowMs - account.deletionsAtMs)) *
+                          limits.deleteRatePerMinute / 60000.0;
+    return std::min(burst, account.deletionsInHand + gained);
+}
+
+}  // namespace
+
 bool Moderator::TooFast() const {
-    return minDeleteIntervalMs > 0 && actor->lastDeleteMs != 0 && nowMs - actor->lastDeleteMs < minDeleteIntervalMs;
+    if (limits.minDeleteIntervalMs > 0 && actor->lastDeleteMs != 0 && nowMs - actor->lastDeleteMs < limits.minDeleteIntervalMs)
+        return true;
+    return limits.deleteRatePerMinute > 0 && DeletionsInHand(*actor, limits, nowMs) < 1.0;
+}
+
+void Moderator::TookDeletion() {
+    actor->lastDeleteMs = nowMs;
+    if (limits.deleteRatePerMinute > 0) {
+        actor->deletionsInHand = DeletionsInHand(*actor, limits, nowMs) - 1.0;
+        actor->deletionsAtMs = nowMs;
+    }
 }
 
 ModerationResult Moderator::DeleteWholeThread(uint32_t thread) {
@@ -56,7 +80,8 @@ ModerationResult Moderator::DeleteWholeThread(uint32_t thread) {
     if (TooFast())
         return Result(codes::TOO_FAST, "deleting too fast");
     st.DeleteThread(thread);
-    actor->lastDeleteMs = nowMs;
+    st.threads[thread].deletedMs = nowMs;
+    TookDeletion();
     return Result(codes::OK, "deleted thread " + std::to_string(t.id));
 }
 
@@ -98,11 +123,14 @@ ModerationResult Moderator::DeletePost(uint64_t fid, const std::string& forumNam
         return DeleteWholeThread(ref.thread);
     if (TooFast())
         return Result(codes::TOO_FAST, "deleting too fast");
-    if (isSubPost)
+    if (isSubPost) {
         st.DeleteSubPost(ref.thread, ref.post, static_cast<uint32_t>(ref.sub));
-    else
+        post.subPosts[static_cast<size_t>(ref.sub)].deletedMs = nowMs;
+    } else {
         st.DeletePost(ref.thread, ref.post);
-    actor->lastDeleteMs = nowMs;
+        post.deletedMs = nowMs;
+    }
+    TookDeletion();
     return Result(codes::OK, std::string("deleted ") + (isSubPost ? "sub-post " : "post ") + std::to_string(pid));
 }
 

@@ -5,6 +5,8 @@
 
 #include "State.h"
 
+#include <forumsim/Settings.h>
+
 #include <cstdint>
 #include <string>
 
@@ -36,7 +38,7 @@ struct Moderator {
     AccountData* actor;  // the login of the request, or null
     int64_t now;         // seconds
     int64_t nowMs;
-    int minDeleteIntervalMs;
+    const FaultSettings& limits;  // the deletion limits in force
     uint32_t tallThreadLimit;
 
     ModerationResult DeleteThread(uint64_t fid, const std::string& forumName, uint64_t tid, const std::string& tbs);
@@ -52,7 +54,10 @@ private:
     // Login, token and forum checks shared by every request; sets forum.
     bool Admit(uint64_t fid, const std::string& forumName, const std::string& tbs, int& forum, ModerationResult& result);
     ModerationResult DeleteWholeThread(uint32_t thread);
+    // Whether the limits refuse a deletion now; TookDeletion then counts one
+    // made.
     bool TooFast() const;
+    void TookDeletion();
 };
 
 }  // namespace forumsim

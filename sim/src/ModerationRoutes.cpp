@@ -78,7 +78,7 @@ Answer Simulator::Impl::ServeModeration(Request& rq, const Route& route, const F
     if (!forced.empty())
         return client ? ClientAnswer(forced, "forced code", rq.Form("un"), Now()) : WebAnswer(forced, "forced code", deletion);
 
-    Moderator moderator{state, rq.account, Now(), NowMs(), active.minDeleteIntervalMs, options.tallThreadLimit};
+    Moderator moderator{state, rq.account, Now(), NowMs(), active, options.tallThreadLimit};
     const uint64_t fid = ToUint(rq.Form("fid"));
     ModerationResult result;
     switch (route.endpoint) {

@@ -162,8 +162,13 @@ std::vector<LabeledItem> Simulator::Labels(bool spamOnly) const {
     return MakeLabels(m_impl->state, spamOnly);
 }
 
+std::vector<SpamLifetime> Simulator::Lifetimes() const {
+    std::shared_lock lock(m_impl->stateMutex);
+    return MakeLifetimes(m_impl->state);
+}
+
 SpamProfile Simulator::Spam() const {
-    return {SpamKeywords(), SpamPatterns(), ReferencePictureUrl(m_impl->base)};
+    return {SpamKeywords(), SpamPatterns(), ReferencePictureUrl(m_impl->base), CHAT_GROUP_URL};
 }
 
 uint64_t Simulator::AddUser(const NewUser& user) {
@@ -192,6 +197,7 @@ uint64_t Simulator::AddThread(const NewThread& thread) {
     UserIndex author = m_impl->AuthorOrDefault(thread.author, thread.authorId, f, m_impl->addRng);
     uint32_t t = st.AddThread(f, author, thread.title, OrText(thread.content, thread.title), thread.label,
                               thread.time ? thread.time : m_impl->Now());
+    st.threads[t].posts.front().appearedMs = m_impl->NowMs();
     return st.threads[t].id;
 }
 
@@ -205,6 +211,7 @@ uint64_t Simulator::AddPost(const NewPost& post) {
         throw std::invalid_argument("a post needs content");
     UserIndex author = m_impl->AuthorOrDefault(post.author, post.authorId, static_cast<int>(st.threads[t].forum), m_impl->addRng);
     uint32_t p = st.AddPost(static_cast<uint32_t>(t), author, post.content, post.label, post.time ? post.time : m_impl->Now());
+    st.threads[t].posts[p].appearedMs = m_impl->NowMs();
     return st.threads[t].posts[p].id;
 }
 
@@ -222,6 +229,7 @@ uint64_t Simulator::AddSubPost(const NewSubPost& subPost) {
     UserIndex author = m_impl->AuthorOrDefault(subPost.author, subPost.authorId, static_cast<int>(st.threads[t].forum), m_impl->addRng);
     st.AddSubPost(ref.thread, ref.post, author, subPost.content, subPost.label,
                   subPost.time ? subPost.time : m_impl->Now());
+    st.threads[t].posts[ref.post].subPosts.back().appearedMs = m_impl->NowMs();
     return st.threads[t].posts[ref.post].subPosts.back().id;
 }
 
@@ -280,5 +288,18 @@ std::string Simulator::UpdateFileUrl(const std::string& relativePath) const {
 }
 
 std::string Simulator::ReferencePicture() const { return DrawReferencePicture(m_impl->options.seed); }
+
+std::string Simulator::Picture(PictureKind kind, uint64_t id) const {
+    PictureData picture;
+    picture.kind = kind;
+    int width = 0;
+    int height = 0;
+    DefaultPictureSize(m_impl->options.seed, id, kind, width, height);
+    picture.width = static_cast<uint16_t>(width);
+    picture.height = static_cast<uint16_t>(height);
+    return DrawPicture(m_impl->options.seed, id, picture);
+}
+
+std::string Simulator::ChatGroupUrl(uint64_t id) const { return forumsim::ChatGroupUrl(m_impl->options.seed, id); }
 
 }  // namespace forumsim

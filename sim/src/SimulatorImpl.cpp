@@ -140,11 +140,13 @@ void Simulator::Impl::ProduceTrafficItem() {
         if (recent.empty() || kind < 0.15) {
             uint32_t t = state.AddThread(forum, author, MakeThreadTitle(rng, label),
                                          MakePostBody(rng, label, true, linkOk, state.users), label, now);
+            state.threads[t].posts.front().appearedMs = NowMs();
             endpoint = "traffic.thread";
             detail = "tid=" + std::to_string(state.threads[t].id);
         } else if (kind < 0.75 || label == SpamKind::Picture) {
             uint32_t t = rng.Pick(recent);
             uint32_t p = state.AddPost(t, author, MakePostBody(rng, label, false, linkOk, state.users), label, now);
+            state.threads[t].posts[p].appearedMs = NowMs();
             endpoint = "traffic.post";
             detail = "tid=" + std::to_string(state.threads[t].id) + " pid=" + std::to_string(state.threads[t].posts[p].id);
         } else {
@@ -156,7 +158,8 @@ void Simulator::Impl::ProduceTrafficItem() {
                     live.push_back(i);
             uint32_t p = rng.Pick(live);
             state.AddSubPost(t, p, author, MakeSubPostBody(rng, label, state.users), label, now);
-            const PostData& post = state.threads[t].posts[p];
+            PostData& post = state.threads[t].posts[p];
+            post.subPosts.back().appearedMs = NowMs();
             endpoint = "traffic.subpost";
             detail = "tid=" + std::to_string(state.threads[t].id) + " pid=" + std::to_string(post.id) +
                      " cid=" + std::to_string(post.subPosts.back().id);

@@ -169,12 +169,16 @@ Answer Simulator::Impl::ServeRead(Request& rq, const Route& route, uint64_t seq,
 }
 
 int64_t Simulator::Impl::Now() const {
+    if (options.clockMs)
+        return options.clockMs() / 1000;
     if (options.clock)
         return options.clock();
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 int64_t Simulator::Impl::NowMs() const {
+    if (options.clockMs)
+        return options.clockMs();
     if (options.clock)
         return options.clock() * 1000;
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())

@@ -4,6 +4,8 @@
 #include "ContentHtml.h"
 #include "Pictures.h"
 
+#include <algorithm>
+
 namespace forumsim {
 
 UserRecord MakeUserRecord(const State& st, const std::string& base, UserIndex user, int forum) {
@@ -124,6 +126,34 @@ std::vector<LabeledItem> MakeLabels(const State& st, bool spamOnly) {
                 if (!spamOnly || s.label != SpamKind::None)
                     items.push_back({ItemKind::SubPost, t.id, s.id, st.users[s.author].name, s.label,
                                      t.deleted || p.deleted || s.deleted});
+        }
+    }
+    return items;
+}
+
+namespace {
+
+// The earlier of two moments, 0 standing for none.
+int64_t Earlier(int64_t a, int64_t b) {
+    if (a == 0)
+        return b;
+    return b == 0 ? a : std::min(a, b);
+}
+
+}  // namespace
+
+std::vector<SpamLifetime> MakeLifetimes(const State& st) {
+    std::vector<SpamLifetime> items;
+    for (const ThreadData& t : st.threads) {
+        for (const PostData& p : t.posts) {
+            const bool opening = p.floor == 1;
+            const int64_t postGone = Earlier(t.deletedMs, p.deletedMs);
+            if (p.label != SpamKind::None && p.appearedMs != 0)
+                items.push_back({opening ? ItemKind::Thread : ItemKind::Post, t.id, opening ? t.id : p.id, p.label,
+                                 p.appearedMs, postGone});
+            for (const SubPostData& s : p.subPosts)
+                if (s.label != SpamKind::None && s.appearedMs != 0)
+                    items.push_back({ItemKind::SubPost, t.id, s.id, s.label, s.appearedMs, Earlier(postGone, s.deletedMs)});
         }
     }
     return items;

@@ -17,5 +17,6 @@ ThreadRecord MakeThreadRecord(const State& st, uint32_t thread);
 PostRecord MakePostRecord(const State& st, const std::string& base, uint32_t thread, uint32_t post);
 SubPostRecord MakeSubPostRecord(const State& st, const std::string& base, uint32_t thread, uint32_t post, uint32_t sub);
 std::vector<LabeledItem> MakeLabels(const State& st, bool spamOnly);
+std::vector<SpamLifetime> MakeLifetimes(const State& st);
 
 }  // namespace forumsim

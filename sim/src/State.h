@@ -33,8 +33,15 @@ struct AccountData {
     std::string tbs;
     std::string password;
     int64_t lastDeleteMs = 0;  // 0: never deleted anything
+    // Deletions in hand under the rate limit, as of deletionsAtMs; a
+    // negative count: a full hand (nothing deleted under the limit yet).
+    double deletionsInHand = -1.0;
+    int64_t deletionsAtMs = 0;
 };
 
+// appearedMs and deletedMs: the moments an item added after the seeding was
+// added and deleted through moderation (0: not known), for the time spam
+// stayed up.
 struct SubPostData {
     uint64_t id = 0;
     UserIndex author = NO_USER;
@@ -42,6 +49,8 @@ struct SubPostData {
     std::vector<Piece> content;
     SpamKind label = SpamKind::None;
     bool deleted = false;
+    int64_t appearedMs = 0;
+    int64_t deletedMs = 0;
 };
 
 struct PostData {
@@ -54,6 +63,8 @@ struct PostData {
     uint32_t liveSubPosts = 0;
     SpamKind label = SpamKind::None;
     bool deleted = false;
+    int64_t appearedMs = 0;
+    int64_t deletedMs = 0;
 };
 
 struct ThreadData {
@@ -71,6 +82,7 @@ struct ThreadData {
     bool good = false;
     bool deleted = false;
     SpamKind label = SpamKind::None;
+    int64_t deletedMs = 0;  // the opening post holds when it appeared
 
     UserIndex Author() const { return posts.empty() ? NO_USER : posts.front().author; }
     uint32_t ReplyNum() const { return (livePosts > 0 ? livePosts - 1 : 0) + liveSubPosts; }

@@ -80,6 +80,7 @@ const OptionCase OPTION_CASES[] = {
     {"DefriendTrigCount", Of(&CKVNCoreConfig::m_defriendTrigCount), "5", {"1", "20"}, {"0", "-5"}},
     {"Confirm", Of(&CKVNCoreConfig::m_confirm), "1", ANY_INT, {}},
     {"ClientBanInterface", Of(&CKVNCoreConfig::m_clientBanInterface), "0", ANY_INT, {}},
+    {"RetryRefusedOperations", Of(&CKVNCoreConfig::m_retryRefusedOperations), "1", ANY_INT, {}},
 };
 
 TEST(CoreConfigTest, EveryOptionHasItsDefaultAndRefusesWhatItsCheckRejects)
@@ -105,6 +106,16 @@ TEST(CoreConfigTest, EveryOptionHasItsDefaultAndRefusesWhatItsCheckRejects)
     EXPECT_TRUE(fresh.m_illegalRules->empty());
     EXPECT_TRUE(fresh.m_trustedRules->empty());
     EXPECT_TRUE(fresh.m_trustedThreads->empty());
+}
+
+TEST(CoreConfigTest, APlanWrittenBeforeTheRetryOptionExistedRetries)
+{
+    CKVNCoreConfig config("Plan");
+    ASSERT_TRUE(LoadPlan(config, "<RetryRefusedOperations>0</RetryRefusedOperations>"));
+    ASSERT_EQ(*config.m_retryRefusedOperations, 0);
+    // Such a file names every option but this one.
+    ASSERT_TRUE(LoadPlan(config, "<ClientBanInterface>0</ClientBanInterface><Confirm>1</Confirm>"));
+    EXPECT_EQ(*config.m_retryRefusedOperations, 1);
 }
 
 TEST(CoreConfigTest, OnlyTheCurrentConfigurationChoosesTheReader)

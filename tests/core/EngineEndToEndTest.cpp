@@ -351,8 +351,10 @@ TEST_F(EngineEndToEndTest, DeclinedItemsAreRememberedAndNotJudgedAgain)
 TEST_F(EngineEndToEndTest, FaultsAreReportedAndNothingIsLost)
 {
     // Slow answers, post pages that time out now and then, and the service
-    // refusing the first two deletions.
+    // refusing the first two deletions, which a plan without retries leaves
+    // to the moderator.
     *world.config.m_banID = 0;
+    *world.config.m_retryRefusedOperations = 0;
     SetHTTPTimeLimit(300);
     forumsim::FaultSettings faults;
     faults.latencyMs = 5;

@@ -122,6 +122,7 @@ public:
     TestOperate() = default;
     ~TestOperate() override = default;
     using CKVNOperate::SetPauser;
+    using CKVNOperate::SetClock;
 };
 
 class TestScan : public CKVNScan {

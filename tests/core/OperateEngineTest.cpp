@@ -282,7 +282,9 @@ TEST_F(OperateEngineTest, EachKindOfItemGetsItsDeletionAndItsRetryLink)
         std::vector<int> results;
         Listening done(g_postDeleteEvent, [&](const Operation&, int succeeded) { results.push_back(succeeded); });
 
-        // First refused, then accepted: the refusal is reported with a retry link.
+        // First refused, then accepted: without retries the refusal is
+        // reported at once with a retry link.
+        *world.config.m_retryRefusedOperations = 0;
         ForceCode("4011");
         Run(Op(c.item(), Q(title)));
         Run(Op(c.item(), Q(title)));
@@ -415,6 +417,8 @@ TEST_F(OperateEngineTest, PausesAfterEachSuccessfulDeletionOnly)
     world.Post(tid, "加微信");
     world.Post(tid, "加微信");
 
+    // A plan without retries: a refusal is a failure like any other.
+    *world.config.m_retryRefusedOperations = 0;
     ForceCode("4011");
     Run(Op(PostItem(world.sim.Posts(tid)[1]), QStringLiteral("闲聊")));
     Run(Op(PostItem(world.sim.Posts(tid)[2]), QStringLiteral("闲聊")));

@@ -1,5 +1,5 @@
 // The main window's other controls: the log's text buttons, and the
-// windows it opens, never twice and closed with it.
+// windows it opens (explorer, plug-ins, settings), never twice and closed with it.
 
 #include "MainWindowTestSupport.h"
 
@@ -13,6 +13,8 @@
 #include <dialogs/ExplorerDlg.h>
 #include <dialogs/ExplorerPages.h>
 #include <dialogs/ImageViewDlg.h>
+
+#include <plugin/PluginDlg.h>
 
 #include <settings/SettingDlg.h>
 
@@ -76,7 +78,7 @@ TEST_F(MainWindowButtonsTest, ClearAndSaveTheLog)
     EXPECT_TRUE(QFile::exists(saved)) << saved;
 }
 
-TEST_F(MainWindowButtonsTest, TheExplorerOpensOnceAndClosesWithTheMainWindow)
+TEST_F(MainWindowButtonsTest, TheExplorerAndThePluginWindowOpenOnceAndCloseWithTheMainWindow)
 {
     OpenWindow();
     SetForumAndWait();
@@ -87,10 +89,16 @@ TEST_F(MainWindowButtonsTest, TheExplorerOpensOnceAndClosesWithTheMainWindow)
     EXPECT_EQ(m_dlg->m_explorerDlg, explorer);
     EXPECT_EQ(OpenExplorers(), 1);
 
-    // The plug-in window is not built yet: it says so.
+    // The plug-in window likewise: once, and without a word.
     m_messages.Clear();
     QTest::mouseClick(m_dlg->m_pluginButton, Qt::LeftButton);
-    EXPECT_EQ(m_messages.Texts().size(), 1);
+    const QPointer<CPluginDlg> plugins = m_dlg->m_pluginDlg;
+    ASSERT_TRUE(plugins);
+    EXPECT_TRUE(plugins->isVisible());
+    EXPECT_EQ(plugins->windowTitle(), QStringLiteral("插件"));
+    QTest::mouseClick(m_dlg->m_pluginButton, Qt::LeftButton);
+    EXPECT_EQ(m_dlg->m_pluginDlg, plugins.data());
+    EXPECT_TRUE(m_messages.Texts().isEmpty());
     QTest::mouseClick(m_dlg->m_settingButton, Qt::LeftButton);
     const QPointer<CSettingDlg> settings = m_dlg->m_settingDlg;
     ASSERT_TRUE(settings);
@@ -100,7 +108,9 @@ TEST_F(MainWindowButtonsTest, TheExplorerOpensOnceAndClosesWithTheMainWindow)
     EXPECT_EQ(OpenExplorers(), 0);
     EXPECT_EQ(m_dlg->m_explorerDlg, nullptr);
     EXPECT_EQ(m_dlg->m_settingDlg, nullptr);
+    EXPECT_EQ(m_dlg->m_pluginDlg, nullptr);
     EXPECT_TRUE(WaitFor([&settings] { return !settings; }));
+    EXPECT_TRUE(WaitFor([&plugins] { return !plugins; }));
 }
 
 // The picture of an icon as a window shows it.

@@ -127,6 +127,9 @@ TEST_F(SettingPagesTest, ConfirmingMakesThePagesTheLivePlanAndSavesThem)
     operate->m_banDurationCombo->setCurrentIndex(1);
     TypeAndLeave(operate->m_banReasonEdit, QStringLiteral("发布广告 & 刷屏"));
     TypeAndLeave(operate->m_deleteIntervalEdit, QStringLiteral("2.5"));
+    // On in every plan that does not say otherwise.
+    EXPECT_TRUE(operate->m_retryRefusedCheck->isChecked());
+    operate->m_retryRefusedCheck->setChecked(false);
     m_settings->m_aboutPage->m_autoCheckUpdate->setChecked(true);
     ClickOk();
     ASSERT_TRUE(SettingsClosed());
@@ -140,6 +143,7 @@ TEST_F(SettingPagesTest, ConfirmingMakesThePagesTheLivePlanAndSavesThem)
         EXPECT_EQ(*plan->m_banDuration, 3);
         EXPECT_EQ(*plan->m_banReason, QStringLiteral("发布广告 & 刷屏"));
         EXPECT_FLOAT_EQ(*plan->m_deleteInterval, 2.5f);
+        EXPECT_EQ(*plan->m_retryRefusedOperations, 0);
     }
     // The forum context sends the plan's ban reason as it now stands.
     EXPECT_EQ(*g_plan.m_banReason, QStringLiteral("发布广告 & 刷屏"));

@@ -74,6 +74,19 @@ TEST_F(SimControlApiTest, AddsItemsSetsFaultsAndRefusesBadInput) {
     EXPECT_EQ(sim->Faults().latencyMs, 5);  // earlier settings stay
     EXPECT_EQ(sim->Faults().pageEncoding, PageEncoding::Gbk);
     EXPECT_TRUE(sim->Faults().gzip);
+    rapidjson::Document limited =
+        Json(client->Post("/__sim/faults", "{\"deleteRatePerMinute\":12.5,\"deleteBurst\":4}"));
+    EXPECT_EQ(limited["deleteRatePerMinute"].GetDouble(), 12.5);
+    EXPECT_EQ(sim->Faults().deleteRatePerMinute, 12.5);
+    EXPECT_EQ(sim->Faults().deleteBurst, 4);
+    // The thread added above is picture spam; its lifetime has begun.
+    rapidjson::Document lifetimes = Json(client->Get("/__sim/lifetimes"));
+    ASSERT_TRUE(lifetimes.IsArray());
+    ASSERT_EQ(lifetimes.Size(), 1u);
+    EXPECT_EQ(lifetimes[0]["tid"].GetUint64(), tid);
+    EXPECT_STREQ(lifetimes[0]["label"].GetString(), "picture");
+    EXPECT_GT(lifetimes[0]["appearedMs"].GetInt64(), 0);
+    EXPECT_EQ(lifetimes[0]["goneMs"].GetInt64(), 0);
 
     client->Post("/__sim/roles", "{\"user\":\"" + author + "\",\"role\":\"junior\"}");
     bool junior = false;
@@ -88,6 +101,8 @@ TEST_F(SimControlApiTest, AddsItemsSetsFaultsAndRefusesBadInput) {
         {"/__sim/threads", "{\"title\":\"x\",\"author\":\"nobody at all\"}"},
         {"/__sim/posts", "{\"tid\":1,\"text\":\"x\"}"},
         {"/__sim/faults", "{\"noAnswerShare\":2}"},
+        {"/__sim/faults", "{\"deleteRatePerMinute\":-1}"},
+        {"/__sim/faults", "{\"deleteBurst\":0}"},
         {"/__sim/roles", "{\"user\":\"" + author + "\",\"role\":\"emperor\"}"},
         {"/__sim/traffic", "{\"perMinute\":-1}"},
     };

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 
 using namespace forumsim;
 using namespace simtest;
@@ -224,6 +226,81 @@ TEST_F(SimModerationTest, DeletingFasterThanTheRateAsksForACaptcha) {
     EXPECT_FALSE(sim->Posts(second.tid).back().deleted);
     now += 3;
     EXPECT_EQ(DeletePost(chief, second), "0");
+}
+
+TEST_F(SimModerationTest, TheRateLimitAllowsABurstThenDeletionsAtItsRatePerAccount) {
+    // Six a minute, three in hand: one more every ten seconds.
+    FaultSettings faults;
+    faults.deleteRatePerMinute = 6;
+    faults.deleteBurst = 3;
+    sim->SetFaults(faults);
+    const AccountRecord chief = sim->Account(Role::Chief);
+    std::vector<PostRecord> targets;
+    for (const ThreadRecord& t : plainThreads)
+        targets.push_back(sim->Posts(t.tid).back());
+    ASSERT_GE(targets.size(), 8u);
+
+    struct Step {
+        int64_t wait;  // seconds before the deletion
+        const char* code;
+    };
+    // The burst, a refusal that costs nothing, one gained in ten seconds,
+    // and never more than the three in hand however long the pause.
+    const Step steps[] = {{0, "0"}, {0, "0"}, {0, "0"}, {0, "4011"}, {9, "4011"},
+                          {1, "0"}, {0, "4011"}, {600, "0"}, {0, "0"}, {0, "0"}, {0, "4011"}};
+    size_t next = 0;
+    for (const Step& step : steps) {
+        now += step.wait;
+        ASSERT_LT(next, targets.size());
+        const PostRecord& target = targets[next];
+        SCOPED_TRACE(testing::Message() << "deletion at " << now.load() << " of " << target.pid);
+        EXPECT_EQ(DeletePost(chief, target), step.code);
+        const bool deleted = sim->Posts(target.tid, true).back().deleted;
+        EXPECT_EQ(deleted, std::string(step.code) == "0");
+        next += deleted;
+    }
+    // Each account has a hand of its own.
+    EXPECT_EQ(DeletePost(sim->Account(Role::Junior), targets[next]), "0");
+}
+
+TEST_F(SimModerationTest, LifetimesTellWhenEachNewSpamItemAppearedAndWent) {
+    const uint64_t tid = plainThreads[0].tid;
+    const uint64_t spamThread = sim->AddThread({{}, {}, "代开发票", {Piece::MakeText("加微信")}, SpamKind::Keyword});
+    now += 2;
+    const uint64_t floor = sim->AddPost({tid, {}, {Piece::MakeText("加微信")}, SpamKind::Keyword});
+    const uint64_t under = sim->AddSubPost({tid, floor, {}, {Piece::MakeText("加微信")}, SpamKind::Keyword});
+    const uint64_t spared = sim->AddPost({tid, {}, {Piece::MakeText("加微信")}, SpamKind::Keyword});
+    sim->AddPost({tid, {}, {Piece::MakeText("好帖")}});
+    const AccountRecord chief = sim->Account(Role::Chief);
+    now += 5;
+    // Deleting the floor takes its sub-post with it; the thread goes whole.
+    EXPECT_EQ(Code(client->Post("/f/commit/post/delete", DeletePostForm(chief, tid, floor), chief.Cookie())), "0");
+    now += 3;
+    EXPECT_EQ(Code(client->Post("/f/commit/thread/delete", DeleteThreadForm(chief, spamThread), chief.Cookie())), "0");
+
+    struct Expected {
+        ItemKind kind;
+        uint64_t id;
+        int64_t appeared;  // seconds after the start
+        int64_t gone;      // 0: still up
+    };
+    const int64_t start = now.load() - 10;
+    const Expected expected[] = {{ItemKind::Thread, spamThread, 0, 10},
+                                 {ItemKind::Post, floor, 2, 7},
+                                 {ItemKind::SubPost, under, 2, 7},
+                                 {ItemKind::Post, spared, 2, 0}};
+    // Seeded spam and ordinary items have no lifetime to tell.
+    const std::vector<SpamLifetime> lifetimes = sim->Lifetimes();
+    ASSERT_EQ(lifetimes.size(), std::size(expected));
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(testing::Message() << "item " << e.id);
+        auto it = std::find_if(lifetimes.begin(), lifetimes.end(), [&](const SpamLifetime& l) { return l.id == e.id; });
+        ASSERT_NE(it, lifetimes.end());
+        EXPECT_EQ(it->kind, e.kind);
+        EXPECT_EQ(it->label, SpamKind::Keyword);
+        EXPECT_EQ(it->appearedMs, (start + e.appeared) * 1000);
+        EXPECT_EQ(it->goneMs, e.gone == 0 ? 0 : (start + e.gone) * 1000);
+    }
 }
 
 TEST_F(SimModerationTest, AForcedCodeAnswersTheNextRequestsAndChangesNothing) {

@@ -8,6 +8,10 @@
 
 #include <forumsim/Simulator.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
 namespace {
 
 // Gentle enough for a moderator who confirms every operation by hand.
@@ -40,6 +44,23 @@ QString Describe(const DemoFailure& failure, const QString& folder)
     return QStringLiteral("无法写入演示数据目录“") + folder + QStringLiteral("”");
 }
 
+// The plug-ins built beside the program (the build folder's Plugin/, next to
+// bin/) go into the demo's data folder, where the program loads them from.
+// Copies of the build, renewed at every start: a demo folder taken up
+// again shows the plug-ins as they are now.
+void InstallBuiltPlugins(const QString& dataFolder)
+{
+    const QDir built(QCoreApplication::applicationDirPath() + QStringLiteral("/../Plugin"));
+    const QStringList files = built.entryList({QStringLiteral("*.so")}, QDir::Files);
+    if (files.isEmpty() || !QDir(dataFolder).mkpath(PLUGIN_DIR))
+        return;
+    const QString target = QDir(dataFolder).filePath(PLUGIN_DIR);
+    for (const QString& file : files) {
+        QFile::remove(target + file);
+        QFile::copy(built.filePath(file), target + file);
+    }
+}
+
 } // namespace
 
 CDesktopDemo::CDesktopDemo()
@@ -53,9 +74,12 @@ QString CDesktopDemo::Start(const QString& folder, QString& error)
 {
     DemoFailure failure;
     const std::optional<QString> started = m_setup.Start(folder, failure);
-    if (!started)
+    if (!started) {
         error = Describe(failure, m_setup.Folder());
-    return started.value_or(QString());
+        return QString();
+    }
+    InstallBuiltPlugins(*started);
+    return *started;
 }
 
 bool CDesktopDemo::PrepareAccount(QString& error)

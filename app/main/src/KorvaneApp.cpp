@@ -16,6 +16,8 @@
 #include <gui/CrashHandler.h>
 #include <gui/QtHooks.h>
 
+#include <plugin/PluginManager.h>
+
 #include <rules/ConditionEditors.h>
 
 #include <helper/PlatformHooks.h>
@@ -63,7 +65,9 @@ void PrepareDesktopStartup()
     PrepareStartup();
     CKVNListeners::GetInstance();
     RegisterConditionEditors();
-    // The plug-in manager joins here.
+    // Before the main window exists: plug-ins subscribe to its
+    // initialisation to finish their set-up.
+    CPluginManager::GetInstance().LoadPlugins();
 }
 
 void InstallLookAndLanguage()
@@ -136,6 +140,9 @@ int CKorvaneApp::ExitInstance()
     // Rules may hold code of plug-ins, which must be gone before those unload.
     ReleasePlanRules();
     CConditionGUIManager::GetInstance().Clear();
+    // Stops the scan and the operation engine first, which may be firing
+    // events into a plug-in.
+    CPluginManager::GetInstance().UnloadAll();
     return m_exitCode;
 }
 

@@ -15,6 +15,8 @@
 #include <dialogs/ConfirmDlg.h>
 #include <dialogs/ExplorerDlg.h>
 
+#include <plugin/PluginDlg.h>
+
 #include <settings/SettingDlg.h>
 
 #include <stats/StatsDlg.h>
@@ -45,11 +47,6 @@ namespace {
 
 const QString APP_NAME = QStringLiteral("Korvane");
 const QString IDLE = QStringLiteral("待机中");
-
-void ShowNotAvailable()
-{
-    ShowMessage(QStringLiteral("该功能尚未完成，敬请期待。"), APP_NAME, MessageIcon::Information);
-}
 
 } // namespace
 
@@ -327,7 +324,12 @@ void CKorvaneDlg::OnOpenStats()
 
 void CKorvaneDlg::OnOpenPlugins()
 {
-    ShowNotAvailable();
+    // An open plug-in window is neither doubled nor brought forward. It
+    // belongs to the desktop, as the explorer does, not to this window.
+    if (m_pluginDlg)
+        return;
+    m_pluginDlg = new CPluginDlg(&m_pluginDlg);
+    m_pluginDlg->show();
 }
 
 void CKorvaneDlg::OnOpenSettings()
@@ -376,6 +378,8 @@ void CKorvaneDlg::OnDestroy()
     m_destroyed = true;
     if (m_explorerDlg)
         m_explorerDlg->DestroyWindow();
+    if (m_pluginDlg)
+        m_pluginDlg->DestroyWindow();
     if (m_settingDlg)
         m_settingDlg->DestroyWindow();
     if (m_statsDlg)

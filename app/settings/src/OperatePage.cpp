@@ -41,7 +41,8 @@ COperatePage::COperatePage(QWidget* parent)
       m_banTrigCountEdit(new QLineEdit(this)),
       m_defriendTrigCountEdit(new QLineEdit(this)),
       m_confirmCheck(new QCheckBox(QStringLiteral("操作违规贴前确认            (防止误封误删)"), this)),
-      m_clientBanInterfaceCheck(new QCheckBox(QStringLiteral("封禁用客户端接口            (小吧可封10天)"), this))
+      m_clientBanInterfaceCheck(new QCheckBox(QStringLiteral("封禁用客户端接口            (小吧可封10天)"), this)),
+      m_retryRefusedCheck(new QCheckBox(QStringLiteral("操作太快被拒时稍后自动重试    (并放慢删贴)"), this))
 {
     for (const int days : BAN_DURATIONS)
         m_banDurationCombo->addItem(QString::number(days));
@@ -68,6 +69,7 @@ COperatePage::COperatePage(QWidget* parent)
     grid->addWidget(CountRow(this, m_defriendTrigCountEdit, QStringLiteral("次后拉黑")), row++, 0, 1, 3);
     grid->addWidget(m_confirmCheck, row++, 0, 1, 3);
     grid->addWidget(m_clientBanInterfaceCheck, row++, 0, 1, 3);
+    grid->addWidget(m_retryRefusedCheck, row++, 0, 1, 3);
     FinishGrid(grid, row);
     UpdateEnabled();
 }
@@ -84,6 +86,7 @@ void COperatePage::ShowPlan(const CPlan& plan)
     m_defriendTrigCountEdit->setText(QString::number(*plan.m_defriendTrigCount));
     m_confirmCheck->setChecked(*plan.m_confirm != 0);
     m_clientBanInterfaceCheck->setChecked(*plan.m_clientBanInterface != 0);
+    m_retryRefusedCheck->setChecked(*plan.m_retryRefusedOperations != 0);
     UpdateEnabled();
 }
 
@@ -99,6 +102,7 @@ void COperatePage::ApplyPlan(CPlan& plan) const
     *plan.m_defriendTrigCount = ReadBoxInteger(m_defriendTrigCountEdit->text());
     *plan.m_confirm = m_confirmCheck->isChecked() ? 1 : 0;
     *plan.m_clientBanInterface = m_clientBanInterfaceCheck->isChecked() ? 1 : 0;
+    *plan.m_retryRefusedOperations = m_retryRefusedCheck->isChecked() ? 1 : 0;
 }
 
 void COperatePage::UpdateEnabled()

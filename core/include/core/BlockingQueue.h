@@ -3,6 +3,7 @@
 // The operation engine feeds its confirmation and operation threads through
 // two of these.
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -39,13 +40,34 @@ public:
             return POP_STOPPED;
         if (m_queue.empty())
             m_cond.wait(lock);
-        if (m_stopFlag)
-            return POP_STOPPED;
-        if (m_queue.empty())
-            return POP_EMPTY;
-        out = std::move(m_queue.front());
-        m_queue.pop_front();
-        return POP_ITEM;
+        return TakeLocked(out);
+    }
+
+    // Waits until an item comes, the queue is stopped, the time is up or
+    // cancelled() holds (tested under the queue's lock, so a canceller that
+    // calls Interrupt after making it true is never missed). POP_EMPTY when
+    // no item came.
+    template <class Cancelled>
+    int PopFor(T& out, std::chrono::milliseconds timeout, Cancelled&& cancelled)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_cond.wait_for(lock, timeout, [&] { return m_stopFlag || !m_queue.empty() || cancelled(); });
+        return TakeLocked(out);
+    }
+
+    // The oldest item if there is one, without waiting.
+    int TryPop(T& out)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return TakeLocked(out);
+    }
+
+    // Wakes every waiter without stopping the queue: PopFor tests its
+    // cancellation again, Pop returns POP_EMPTY.
+    void Interrupt()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_cond.notify_all();
     }
 
     // Calls visit(item) for every item queued now, oldest first, under the
@@ -67,6 +89,17 @@ public:
     }
 
 private:
+    int TakeLocked(T& out)
+    {
+        if (m_stopFlag)
+            return POP_STOPPED;
+        if (m_queue.empty())
+            return POP_EMPTY;
+        out = std::move(m_queue.front());
+        m_queue.pop_front();
+        return POP_ITEM;
+    }
+
     std::deque<T> m_queue;
     std::mutex m_lock;
     std::condition_variable m_cond;

@@ -36,6 +36,7 @@ struct CoreOptionValues {
     int defriendTrigCount = 0;
     int confirm = 0;
     int clientBanInterface = 0;
+    int retryRefusedOperations = 0;
 };
 
 class CKVNCoreConfig : public CConfigBase {
@@ -91,6 +92,10 @@ public:
     COption<int> m_confirm;
     // 0/1: ban through the client API even when a post id is known.
     COption<int> m_clientBanInterface;
+    // 0/1: an operation the service refuses for going too fast (or that
+    // times out) is tried again later, and the operations slow down while
+    // refusals come; 0 reports it at once with its retry link.
+    COption<int> m_retryRefusedOperations;
     COption<std::vector<CIllegalRule>> m_illegalRules;
     COption<std::vector<CRule>> m_trustedRules;
     // Thread ids whose posts are never scanned.

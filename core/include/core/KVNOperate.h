@@ -6,12 +6,20 @@
 // successful deletion. Every step is framed by its pre and post events and
 // every result goes to the log, failures with a retry link.
 //
+// An operation the service refuses for going too fast, or leaves without an
+// answer, goes back for a later try unless the plan's RetryRefusedOperations
+// is off (KVNOperatePace.h says how long it waits and how the pause after a
+// deletion follows the refusals). A try again resumes with the step refused:
+// the author is not counted twice, nor banned again after a ban that went
+// through. Only the last refusal is told with its retry link.
+//
 // Only the moderator's own "否" ignores an item for good; a question nobody
 // answered leaves no trace. Questions about items whose thread or floor was
 // deleted while they waited are dropped unasked, and the moderator may
 // answer the questions waiting at one moment all at once.
 
 #include <core/BlockingQueue.h>
+#include <core/KVNOperatePace.h>
 #include <core/Operation.h>
 
 #include <forumlink/Singleton.h>
@@ -25,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -67,13 +76,15 @@ public:
 
     // For a program that is stopping: the request in flight is aborted at
     // once, no further step of its operation is sent, a pause after a
-    // deletion is cut short, and every operation taken up from now on is
-    // dropped unperformed (not recorded as declined, so that a later scan
+    // deletion is cut short, the operations waiting to be tried again are
+    // dropped, and every operation taken up from now on is dropped
+    // unperformed (not recorded as declined, so that a later scan
     // judges its item again), until ResumeOperations. Any thread.
     void StopOperations();
     void ResumeOperations();
 
     using Pauser = std::function<void(std::chrono::milliseconds)>;
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
     using OperationFilter = std::function<bool(const Operation&)>;
 
     // The questions waiting in the confirmation queue now that will be put
@@ -101,10 +112,17 @@ protected:
     // pause after a deletion is cut short: nothing is left to pace.
     ~CKVNOperate() override;
 
-    // How the operation thread spends the pause after a deletion; empty
-    // restores the default, which sleeps until the time is up or the engine
-    // is destroyed. Tests record the pauses instead of waiting them out.
+    // How the operation thread spends the pause after a deletion or a
+    // refusal; empty restores the default, which sleeps until the time is up,
+    // the engine is destroyed or the operations are stopped. Tests record
+    // the pauses instead of waiting them out.
     void SetPauser(Pauser pauser);
+    // When the operations to be tried again are due; empty: the steady
+    // clock, and the thread waits for them as long as nothing else is queued
+    // (a stop ends the wait). With a clock of its own that wait is spent
+    // through the pauser too, which moves the clock on: tests run minutes of
+    // refusals at once.
+    void SetClock(Clock clock);
 
 private:
     // A question in the confirmation queue; tickets grow in queue order.
@@ -116,6 +134,23 @@ private:
         int result;
         uint64_t upTo;
         OperationFilter which;
+    };
+    // The steps of an operation, in the order they are made.
+    enum OperateStep { BAN_STEP, DEFRIEND_STEP, DELETE_STEP };
+    // How far an operation has come: a fresh one starts with the ban; one
+    // refused resumes with the step refused, when it is due.
+    struct Progress {
+        OperateStep step = BAN_STEP;
+        int refusals = 0;
+        // The author's trigger count, taken at the first try.
+        int count = 0;
+        std::chrono::steady_clock::time_point due;
+        // Set by a refusal: the pause before the thread sends anything else.
+        std::chrono::milliseconds pauseAfter{0};
+    };
+    struct PendingOperation {
+        Operation op;
+        Progress progress;
     };
 
     void ConfirmThread();
@@ -136,12 +171,29 @@ private:
     bool IsDeadLocked(const TBObject& object) const;
     void RecordDeleted(const TBObject& object, bool wholeThread);
     void OperateThread();
-    // Each operation is carried out with one copy of the options, taken as
-    // it starts: a plan applied meanwhile takes effect with the next one.
-    void Operate(const Operation& op);
-    void Ban(const Operation& op, const CoreOptionValues& options);
-    void Defriend(const Operation& op);
-    void Delete(const Operation& op, const CoreOptionValues& options);
+    // The next operation to carry out: one due to be tried again first, else
+    // the oldest queued, waiting for either. A BlockingQueue PopResult.
+    int NextOperation(PendingOperation& next);
+    // At a stop, the operations waiting to be tried again are dropped,
+    // neither carried out nor recorded.
+    void DropRetries();
+    std::chrono::steady_clock::time_point Now();
+    // Each try of an operation is made with one copy of the options, taken
+    // as it starts: a plan applied meanwhile takes effect with the next.
+    // True when the operation was refused and is to be tried again.
+    bool Operate(const Operation& op, Progress& progress);
+    // Each step: true when it was refused and is to be tried again.
+    bool Ban(const Operation& op, const CoreOptionValues& options, Progress& progress);
+    bool Defriend(const Operation& op, const CoreOptionValues& options, Progress& progress);
+    bool Delete(const Operation& op, const CoreOptionValues& options, Progress& progress);
+    // Whether the answer `code` to the step is a refusal to be tried again
+    // later: then the progress says when, and the moderator is told once
+    // per operation ("操作太快，N秒后重试" after `subject`). Any refusal for
+    // speed, the last one too, slows the thread down.
+    bool TryAgainLater(const QString& code, const QString& subject, OperateStep step, const CoreOptionValues& options,
+                       Progress& progress);
+    // The pause after a successful deletion.
+    void PauseAfterDeletion(const CoreOptionValues& options);
     // The post id a ban names: empty when it cannot be had.
     QString BanPostId(const TBObject& object) const;
     void Pause(std::chrono::milliseconds duration);
@@ -166,13 +218,21 @@ private:
     std::condition_variable m_idleCond;   // the last unfinished operation is done
     bool m_destroying = false;
     Pauser m_pauser;
-    // Queued, being confirmed or being carried out.
+    Clock m_clock;
+    // Queued, being confirmed or being carried out (or waiting to be tried
+    // again).
     size_t m_unfinished = 0;
     uint64_t m_lastTicket = 0;
     std::vector<StandingAnswer> m_standingAnswers;
     // (thread id, floor) of the posts deleted: their sub-posts went with
     // them, and the service answers a deletion of one with "890".
     std::set<std::pair<int64_t, QString>> m_deletedFloors;
+
+    // The operation thread's own: the operations to be tried again, by the
+    // time they are due (in the order they were refused among equals), and
+    // the pace the refusals set.
+    std::multimap<std::chrono::steady_clock::time_point, PendingOperation> m_retries;
+    CKVNOperatePace m_pace;
 
     // Last: they start once everything above exists.
     std::unique_ptr<std::thread> m_operateThread;
@@ -194,6 +254,9 @@ QString ItemTailHtml(const TBObject& object);
 // the text "重试". The command is attribute-escaped: names and ids come from
 // the service and must not be able to end the attribute or the anchor.
 QString RetryLinkHtml(const QString& command);
+// The red error part of a failure line: prefix ("失败！" for bans and
+// blacklisting, "删除失败！" for deletions), the service's code and its words.
+QString ErrorHtml(const QString& prefix, const QString& code);
 // The author as the log names it: the escaped display name.
 QString AuthorHtml(const TBObject& object);
 // Who the author is for the trigger counts and the banned and blacklisted

@@ -29,6 +29,13 @@ struct FaultSettings {
     int forcedModerationCount = -1;
     // Deletions by one account closer together than this answer "4011".
     int minDeleteIntervalMs = 0;
+    // The service's rate limit on deletions, per account: a deletion is
+    // allowed while the account has deletions in hand; it holds at most
+    // deleteBurst of them (a full hand at first) and gains
+    // deleteRatePerMinute a minute. Beyond it a deletion answers "4011" and
+    // costs nothing. 0: no limit.
+    double deleteRatePerMinute = 0.0;
+    int deleteBurst = 1;
     bool gzip = false;  // compress answers for clients that accept gzip
     PageEncoding pageEncoding = PageEncoding::Utf8;  // web HTML pages
     // Line break of the page templates; the captured live pages use "\n".
@@ -53,6 +60,10 @@ struct SimulatorOptions {
     int64_t seedTime = 1717214400;  // 2024-06-01 12:00 in the forum's time zone
     // Seconds since 1970 for new items and bans; default: the system clock.
     std::function<int64_t()> clock;
+    // Milliseconds since 1970, for everything the simulator times (the
+    // deletion limits, the journal, when spam appeared and went); when set it
+    // also gives the seconds. Lets a test run minutes of moderation at once.
+    std::function<int64_t()> clockMs;
     FaultSettings faults;
     double trafficPerMinute = 0.0;  // generated posts per minute
     double trafficSpamShare = 0.25;

@@ -52,6 +52,9 @@ public:
     std::vector<PostRecord> Posts(uint64_t tid, bool includeDeleted = false) const;
     std::vector<SubPostRecord> SubPosts(uint64_t tid, uint64_t pid = 0, bool includeDeleted = false) const;
     std::vector<LabeledItem> Labels(bool spamOnly = true) const;
+    // The spam added since the seeding (by AddThread and the like, or by the
+    // traffic), with when it appeared and when it went.
+    std::vector<SpamLifetime> Lifetimes() const;
     SpamProfile Spam() const;
 
     // Adding items; each returns the new id. Throws std::invalid_argument for
@@ -87,6 +90,11 @@ public:
     // The picture the picture spam shows (JPEG), as served at
     // Spam().referencePictureUrl.
     std::string ReferencePicture() const;
+    // A picture of the given kind as the service would serve it for
+    // picture id (ids pick crops, watermarks, photos and QR codes); the
+    // chat-group address that a SpamQRCode picture's code holds.
+    std::string Picture(PictureKind kind, uint64_t id) const;
+    std::string ChatGroupUrl(uint64_t id) const;
 
     class Impl;
 

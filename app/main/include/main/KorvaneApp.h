@@ -12,8 +12,8 @@
 // InitInstance runs the program: the Qt hooks, the service settings, the
 // crash handler, the main window object and the log pointer, the windowless
 // start-up steps with the application listeners, then the main window until
-// it closes. ExitInstance releases what plug-ins may own and gives the exit
-// code.
+// it closes. ExitInstance releases what plug-ins may own, unloads the
+// plug-ins and gives the exit code.
 
 #include <QApplication>
 
@@ -61,6 +61,7 @@ void SetMainDlg(CKorvaneDlg* dlg);
 void InstallLookAndLanguage();
 
 // The start-up steps between the main window object and its initialisation:
-// the windowless PrepareStartup and the application listeners, which
-// subscribe to the core events. g_pLog is the caller's to set first.
+// the windowless PrepareStartup, the application listeners, which subscribe
+// to the core events, the condition editors and the plug-ins of PLUGIN_DIR.
+// g_pLog is the caller's to set first.
 void PrepareDesktopStartup();

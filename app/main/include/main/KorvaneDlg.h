@@ -39,6 +39,7 @@ class QSystemTrayIcon;
 class QTextBrowser;
 class CExplorerDlg;
 class CHistoryRecorder;
+class CPluginDlg;
 class CSettingDlg;
 class CStatsDlg;
 class CTextButton;
@@ -87,6 +88,8 @@ public:
 
     // Null while the forum explorer is closed; the explorer clears it.
     CExplorerDlg* m_explorerDlg = nullptr;
+    // Null while the plug-in window is closed; the window clears it.
+    CPluginDlg* m_pluginDlg = nullptr;
     // Null while the settings window is closed; the window clears it.
     CSettingDlg* m_settingDlg = nullptr;
     // Null while the statistics window is closed; the window clears it.

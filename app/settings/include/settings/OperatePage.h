@@ -31,6 +31,7 @@ public:
     QLineEdit* m_defriendTrigCountEdit;    // 1004 DefriendTrigCount
     QCheckBox* m_confirmCheck;             // 1017 Confirm
     QCheckBox* m_clientBanInterfaceCheck;  // 1018 ClientBanInterface
+    QCheckBox* m_retryRefusedCheck;        // RetryRefusedOperations
 
 private:
     // The enabled state of the ban and blacklist controls from their check boxes.
