@@ -16,6 +16,7 @@
 
 #include <base/AppObjects.h>
 #include <base/CurrentUser.h>
+#include <base/HistoryRecording.h>
 
 #include <demo/DemoSetup.h>
 
@@ -42,6 +43,27 @@ std::optional<int> PositiveOption(const ParsedCommand& command, const QString& n
     if (!value)
         console.Error(QStringLiteral("--") + name + QStringLiteral(" takes a number from 1"));
     return value;
+}
+
+// What the history kept of the demo, and how to look at it when the folder stays.
+void PrintHistory(const QString& keptFolder, CConsole& console)
+{
+    const std::unique_ptr<CHistoryDatabase> history =
+        CHistoryDatabase::Open(CurrentHistoryPath(), *g_userConfig.m_forumName, nullptr);
+    if (!history)
+        return;
+    const HistoryStats stats = history->Stats(std::nullopt, std::nullopt);
+    int64_t hits = 0;
+    for (const HistoryRuleStats& rule : stats.rules)
+        hits += rule.hits;
+    console.Out(QStringLiteral("history:          %1 items judged, %2 caught, kept in %3")
+                    .arg(stats.judged)
+                    .arg(hits)
+                    .arg(history->Path()));
+    if (!keptFolder.isEmpty())
+        console.Out(QStringLiteral("                  korvane-cli history stats --data-dir %1 (and history list, "
+                                   "history replay --plan P)")
+                        .arg(keptFolder));
 }
 
 // Where the demo's set-up failed, in korvane-cli's words.
@@ -151,6 +173,7 @@ int Demo(const ParsedCommand& command, CConsole& console)
 
     const CDemoTally::Summary summary = tally.Summarize(sim);
     CDemoTally::Print(summary, console);
+    PrintHistory(setup.IsTemporary() ? QString() : *folder, console);
     return summary.Agrees() ? EXIT_OK : EXIT_FAILED;
 }
 

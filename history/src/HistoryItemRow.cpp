@@ -55,7 +55,7 @@ void BindBody(CSqliteStatement& statement, int index, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
     if (utf8.size() < SHORTEST_PACKED) {
-        statement.Bind(index, text);
+        statement.BindUtf8(index, utf8);
         return;
     }
     thread_local Deflater deflater;

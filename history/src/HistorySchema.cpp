@@ -51,7 +51,8 @@ CREATE INDEX actions_item ON actions(item);
 
 // Version 2: the local day of each verdict (the statistics count by day
 // without reading every row's time through the calendar), the matched
-// text, the scan passes, and an index that answers the statistics alone.
+// text, the scan passes, and one index by time that answers the statistics
+// alone and serves the list and the retention as the first one did.
 const char* const MIGRATE_1_TO_2 = R"sql(
 ALTER TABLE items ADD COLUMN day INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE items ADD COLUMN matched TEXT NOT NULL DEFAULT '';
@@ -63,7 +64,8 @@ CREATE TABLE passes(
   ended INTEGER
 );
 CREATE INDEX passes_started ON passes(started);
-CREATE INDEX items_stats ON items(flagged, forum, judged, rule, day, force_confirm);
+DROP INDEX items_judged;
+CREATE INDEX items_by_time ON items(judged, flagged, forum, rule, day, force_confirm);
 )sql";
 
 bool SetVersion(sqlite3* db, int version)

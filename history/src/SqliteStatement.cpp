@@ -5,7 +5,16 @@ CSqliteStatement::CSqliteStatement(sqlite3* db, const char* sql)
     if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
         sqlite3_finalize(m_statement);
         m_statement = nullptr;
+        return;
     }
+    m_kept.resize(size_t(sqlite3_bind_parameter_count(m_statement)) + 1);
+}
+
+QByteArray& CSqliteStatement::Keep(int index, QByteArray bytes)
+{
+    QByteArray& kept = m_kept.at(size_t(index));
+    kept = std::move(bytes);
+    return kept;
 }
 
 CSqliteStatement::~CSqliteStatement()
@@ -21,14 +30,24 @@ CSqliteStatement& CSqliteStatement::Bind(int index, int64_t value)
 
 CSqliteStatement& CSqliteStatement::Bind(int index, const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    return BindUtf8(index, text.toUtf8());
+}
+
+CSqliteStatement& CSqliteStatement::BindUtf8(int index, QByteArray utf8)
+{
+    if (!m_statement)
+        return *this;
+    const QByteArray& kept = Keep(index, std::move(utf8));
+    sqlite3_bind_text(m_statement, index, kept.constData(), int(kept.size()), SQLITE_STATIC);
     return *this;
 }
 
 CSqliteStatement& CSqliteStatement::Bind(int index, const QByteArray& blob)
 {
-    sqlite3_bind_blob(m_statement, index, blob.constData(), int(blob.size()), SQLITE_TRANSIENT);
+    if (!m_statement)
+        return *this;
+    const QByteArray& kept = Keep(index, blob);
+    sqlite3_bind_blob(m_statement, index, kept.constData(), int(kept.size()), SQLITE_STATIC);
     return *this;
 }
 
@@ -61,6 +80,8 @@ void CSqliteStatement::Reset()
         return;
     sqlite3_reset(m_statement);
     sqlite3_clear_bindings(m_statement);
+    for (QByteArray& kept : m_kept)
+        kept.clear();
 }
 
 int64_t CSqliteStatement::Int(int column) const

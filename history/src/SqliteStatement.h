@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class CSqliteStatement {
 public:
@@ -22,6 +23,8 @@ public:
     // Parameters count from 1, as in SQLite.
     CSqliteStatement& Bind(int index, int64_t value);
     CSqliteStatement& Bind(int index, const QString& text);
+    // Text already in UTF-8.
+    CSqliteStatement& BindUtf8(int index, QByteArray utf8);
     CSqliteStatement& Bind(int index, const QByteArray& blob);
     CSqliteStatement& BindNull(int index);
     CSqliteStatement& Bind(int index, std::optional<int64_t> value);
@@ -39,7 +42,12 @@ public:
     bool IsBlob(int column) const;
 
 private:
+    // The bytes bound to each parameter, kept until the statement is reset
+    // so that SQLite reads them in place instead of copying them.
+    QByteArray& Keep(int index, QByteArray bytes);
+
     sqlite3_stmt* m_statement = nullptr;
+    std::vector<QByteArray> m_kept;
 };
 
 // Runs SQL without parameters (schema, pragmas, transactions).

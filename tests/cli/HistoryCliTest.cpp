@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 using namespace cli_test;
 
@@ -194,6 +195,33 @@ TEST_F(HistoryCliTest, RefusesWhatItCannotReadAndAnswersNothingWithoutAHistory)
     EXPECT_TRUE(list.err.contains(QStringLiteral("no history kept yet"))) << list;
     EXPECT_FALSE(QFileInfo::exists(AccountFile(QString::fromStdString(m_sim->Account(forumsim::Role::Chief).userName),
                                                QStringLiteral("history.sqlite"))));
+}
+
+}  // namespace
+
+namespace {
+
+// The demo's own folder, kept: the history shows what its summary tells.
+TEST_F(HistoryCliTest, AfterTheDemoTheHistoryShowsWhatItDid)
+{
+    const QString folder = Folder() + QStringLiteral("/demo");
+    const CliResult demo = Run({QStringLiteral("demo"), QStringLiteral("--passes"), QStringLiteral("2"),
+                                QStringLiteral("--data-dir"), folder},
+                               {}, false);
+    ASSERT_EQ(demo.exitCode, 0) << demo;
+    const QRegularExpression deletedLine(QStringLiteral("^deleted: +(\\d+) "), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch deleted = deletedLine.match(demo.out);
+    ASSERT_TRUE(deleted.hasMatch()) << demo;
+    EXPECT_TRUE(demo.out.contains(QStringLiteral("history:"))) << demo;
+
+    const CliResult stats = Run({QStringLiteral("history"), QStringLiteral("stats"), QStringLiteral("--json"),
+                                 QStringLiteral("--data-dir"), folder},
+                                {}, false);
+    ASSERT_EQ(stats.exitCode, 0) << stats;
+    int storedDeletions = 0;
+    for (const QJsonValue& rule : QJsonDocument::fromJson(stats.out.toUtf8()).object()[QStringLiteral("rules")].toArray())
+        storedDeletions += rule.toObject()[QStringLiteral("deleted")].toInt();
+    EXPECT_EQ(storedDeletions, deleted.captured(1).toInt()) << demo << stats;
 }
 
 }  // namespace
