@@ -310,4 +310,18 @@ TEST_F(StatsDlgTest, WithoutAHistoryTheWindowSaysSoAndMakesNone)
     EXPECT_EQ(window.m_historyList->rowCount(), int(HISTORY.size()));
 }
 
+TEST_F(StatsDlgTest, ADamagedHistoryIsMovedAsideAndTheWindowSaysWhere)
+{
+    QTemporaryDir folder;
+    const QString path = folder.path() + QStringLiteral("/history.sqlite");
+    ASSERT_TRUE(gui_test::WriteFile(path, QByteArray("这不是数据库").repeated(512)));
+    CStatsDlg& window = Open(path);
+    const QString text = window.m_status->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("历史记录文件已损坏，已移到 ") + path + QStringLiteral(".damaged")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("还没有历史记录"))) << text.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".damaged")));
+    EXPECT_EQ(window.m_ruleTable->rowCount(), 0);
+}
+
 }  // namespace

@@ -1,11 +1,11 @@
 #include <rules/DryRunDlg.h>
 
 #include <stats/ItemNames.h>
+#include <stats/TableCells.h>
 
-#include <forumlink/ServiceSettings.h>
+#include <history/HistoryTypes.h>
+
 #include <forumlink/TiebaClawerProxy.h>
-
-#include <helper/PlatformHooks.h>
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -27,14 +27,6 @@ QString OneLineHtml(const QString& text)
     escaped.replace(QLatin1Char('\n'), QStringLiteral("⏎"));
     escaped.replace(QLatin1Char('\r'), QStringLiteral("⏎"));
     return escaped;
-}
-
-QTableWidgetItem* TextItem(const QString& text)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    item->setToolTip(text);
-    return item;
 }
 
 }  // namespace
@@ -135,17 +127,13 @@ void CDryRunDlg::ShowResult(DryRunResult result)
     m_table->setRowCount(int(m_result.catches.size()));
     for (int row = 0; row < int(m_result.catches.size()); ++row) {
         const DryRunCatch& caught = m_result.catches[size_t(row)];
-        m_table->setItem(row, ITEM, TextItem(ItemTitle(*caught.item, caught.threadTitle)));
-        m_table->setItem(row, KIND, TextItem(ItemKindText(*caught.item)));
-        m_table->setItem(row, RULE, TextItem(caught.ruleName));
+        m_table->setItem(row, ITEM, stats_cells::Text(ItemTitle(*caught.item, caught.threadTitle)));
+        m_table->setItem(row, KIND, stats_cells::Text(ItemKindText(*caught.item)));
+        m_table->setItem(row, RULE, stats_cells::Text(caught.ruleName));
         auto* match = new QLabel(ExcerptHtml(DryRunCatch::ConfirmText(*caught.item), caught.pos, caught.length), m_table);
         match->setTextFormat(Qt::RichText);
         m_table->setCellWidget(row, MATCH, match);
-        const QString url = ItemUrl(*caught.item);
-        auto* link = new QLabel(QStringLiteral("<a href=\"%1\">打开</a>").arg(url.toHtmlEscaped()), m_table);
-        link->setToolTip(url);
-        connect(link, &QLabel::linkActivated, this, [](const QString& href) { OpenURL(href); });
-        m_table->setCellWidget(row, LINK, link);
+        stats_cells::PutLink(m_table, row, LINK, ItemUrl(*caught.item));
     }
 
     QString status;
@@ -166,15 +154,7 @@ void CDryRunDlg::ShowResult(DryRunResult result)
 
 QString CDryRunDlg::ItemUrl(const TBObject& item)
 {
-    QString url = *Service().m_webHost + QStringLiteral("/p/") + item.tid;
-    if (item.objectType == TBObject::POST_OBJECT) {
-        const QString& pid = static_cast<const PostInfo&>(item).pid;
-        url += QStringLiteral("?pid=") + pid + QStringLiteral("#") + pid;
-    } else if (item.objectType == TBObject::LZL_OBJECT) {
-        const QString& cid = static_cast<const LzlInfo&>(item).commentId;
-        url += QStringLiteral("?pid=") + cid + QStringLiteral("&cid=") + cid + QStringLiteral("#") + cid;
-    }
-    return url;
+    return HistoryItemLink(item);
 }
 
 QString CDryRunDlg::ExcerptHtml(const QString& text, int pos, int length, int context)

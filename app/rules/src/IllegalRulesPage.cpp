@@ -46,7 +46,8 @@ CIllegalRulesPage::CIllegalRulesPage(QWidget* parent)
 
     m_historyReplay->setObjectName(QStringLiteral("historyReplay"));
     m_historyReplay->setAutoDefault(false);
-    m_historyReplay->setToolTip(QStringLiteral("用本页的规则重新判断历史记录里的主题和回复，看哪些判断会变，不做任何操作"));
+    m_historyReplay->setToolTip(
+        QStringLiteral("用本页的规则重新判断历史记录里的主题和回复，看哪些判断会变，不做任何操作"));
     m_noteRow->addWidget(m_historyReplay);
     connect(m_historyReplay, &QPushButton::clicked, this, [this] { OnHistoryReplay(); });
 }

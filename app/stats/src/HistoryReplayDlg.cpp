@@ -53,7 +53,9 @@ CHistoryReplayDlg::CHistoryReplayDlg(const QString& databasePath, const QString&
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setText(QStringLiteral("正在读取历史…"));
     m_ruleTable->setColumnWidth(RULE_NAME, 200);
+    // In the store's order, by name, until a header is clicked.
     m_ruleTable->setSortingEnabled(true);
+    m_ruleTable->sortItems(RULE_NAME, Qt::AscendingOrder);
     m_changeTable->setColumnWidth(CHANGE_ITEM, 320);
     m_changeTable->setColumnWidth(CHANGE_KIND, 60);
     m_changeTable->setColumnWidth(CHANGE_WHAT, 80);
@@ -154,7 +156,9 @@ void CHistoryReplayDlg::ShowResult(Outcome outcome)
                            QString::number(rule.after - rule.before));
         m_ruleTable->setItem(row, RULE_DELTA, delta);
     }
+    // In the store's order, by name, until a header is clicked.
     m_ruleTable->setSortingEnabled(true);
+    m_ruleTable->sortItems(RULE_NAME, Qt::AscendingOrder);
 
     m_changeTable->setRowCount(int(m_result.changes.size()));
     for (int row = 0; row < int(m_result.changes.size()); ++row) {

@@ -79,17 +79,21 @@ CStatsDlg::CStatsDlg(CStatsDlg** ownerPointer, const QString& databasePath, cons
                      QWidget* parent)
     : CModelessDlg(ownerPointer, parent), m_status(new QLabel(this)),
       m_refresh(new QPushButton(QStringLiteral("刷新"), this)),
-      m_ruleTable(NewTable({QStringLiteral("规则"), QStringLiteral("命中"), QStringLiteral("确认"), QStringLiteral("拒绝"),
-                            QStringLiteral("拒绝比例"), QStringLiteral("删除"), QStringLiteral("封禁")},
+      m_ruleTable(NewTable({QStringLiteral("规则"), QStringLiteral("命中"), QStringLiteral("确认"),
+                            QStringLiteral("拒绝"), QStringLiteral("拒绝比例"), QStringLiteral("删除"),
+                            QStringLiteral("封禁")},
                            "rules", this)),
       m_chartView(new QChartView(this)), m_ruleFilter(new QComboBox(this)), m_authorFilter(new QLineEdit(this)),
       m_filter(new QPushButton(QStringLiteral("筛选"), this)),
       m_historyList(NewTable({QStringLiteral("时间"), QStringLiteral("类型"), QStringLiteral("规则"),
-                              QStringLiteral("作者"), QStringLiteral("操作"), QStringLiteral("内容"), QStringLiteral("匹配文本"), QString()},
+                              QStringLiteral("作者"), QStringLiteral("操作"), QStringLiteral("内容"),
+                              QStringLiteral("匹配文本"), QString()},
                              "history", this)),
-      m_listStatus(new QLabel(this)), m_databasePath(databasePath), m_forumName(forumName), m_queries(std::make_unique<CRequestThread>())
+      m_listStatus(new QLabel(this)), m_databasePath(databasePath), m_forumName(forumName),
+      m_queries(std::make_unique<CRequestThread>())
 {
-    setWindowTitle(forumName.isEmpty() ? QStringLiteral("统计") : QStringLiteral("统计 - ") + forumName + QStringLiteral("吧"));
+    setWindowTitle(forumName.isEmpty() ? QStringLiteral("统计")
+                                       : QStringLiteral("统计 - ") + forumName + QStringLiteral("吧"));
     setSizeGripEnabled(true);
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setTextFormat(Qt::PlainText);
@@ -98,8 +102,9 @@ CStatsDlg::CStatsDlg(CStatsDlg** ownerPointer, const QString& databasePath, cons
     m_ruleTable->setColumnWidth(RULE_NAME, 160);
     for (int column = RULE_HITS; column < RULE_COLUMN_COUNT; ++column)
         m_ruleTable->setColumnWidth(column, 64);
-    m_ruleTable->setToolTip(QStringLiteral("拒绝比例：确认框里拒绝的占命中的比例，达到%1%时标红；点一行只看这条规则的记录")
-                                .arg(int(DECLINED_WARNING_SHARE * 100)));
+    m_ruleTable->setToolTip(
+        QStringLiteral("拒绝比例：确认框里拒绝的占命中的比例，达到%1%时标红；点一行只看这条规则的记录")
+            .arg(int(DECLINED_WARNING_SHARE * 100)));
     m_chartView->setObjectName(QStringLiteral("chart"));
     m_chartView->setRenderHint(QPainter::Antialiasing);
     m_chartView->setMinimumSize(360, 220);

@@ -15,7 +15,9 @@
 //   scanning            -                 -      yes    -      yes
 //   scan ended          -                 yes    -      yes    yes
 //
-// A forum is set once per run: after success the forum box stays disabled.
+// A forum is set once per run: after success the forum box stays disabled,
+// and from then on the history of what is done in it is kept. "统计", which
+// shows that history, opens in every state.
 
 #include <dialogkit/NormalDlg.h>
 
