@@ -13,6 +13,8 @@ template class Singleton<CKVNOperate>;
 
 namespace {
 
+constexpr int STALE_REPLY_COUNT = -1;
+
 // With nothing to do, an operation is dropped before anyone is asked.
 bool AnyAction(const CoreOptionValues& options)
 {
@@ -381,10 +383,19 @@ bool CKVNOperate::Operate(const Operation& op, Progress& progress)
 
 void CKVNOperate::RecordDeleted(const TBObject& object, bool wholeThread)
 {
+    const int64_t tid = ItemIdValue(object.tid);
     if (wholeThread) {
-        g_pUserCache->m_deletedTID.Insert(ItemIdValue(object.tid));
-    } else if (object.objectType == TBObject::POST_OBJECT) {
+        g_pUserCache->m_deletedTID.Insert(tid);
+        return;
+    }
+    // The thread now lists fewer replies than the scan remembers: one reply
+    // more, from the same author (a flood's spammer), would bring back the
+    // very count and last replier the scan compares, and that reply would
+    // never be read. A count no thread lists has the thread read again (a
+    // thread not read to its end yet has none, and is read whole as new).
+    g_pUserCache->m_reply.Replace(tid, STALE_REPLY_COUNT);
+    if (object.objectType == TBObject::POST_OBJECT) {
         std::lock_guard<std::mutex> lock(m_stateLock);
-        m_deletedFloors.emplace(ItemIdValue(object.tid), static_cast<const PostInfo&>(object).floor);
+        m_deletedFloors.emplace(tid, static_cast<const PostInfo&>(object).floor);
     }
 }

@@ -51,11 +51,17 @@ QString PortraitKey(const QString& url)
     return end < 0 ? key : key.left(end);
 }
 
-// A step tried again was announced to the listeners of its pre event at its
-// first try: they hear of it once, and of its end once.
-bool FirstTryOf(int step, int resumedStep, int refusals)
+// Whether the listeners of a step's pre event let it go ahead. A step tried
+// again was let go at its first try: they hear of it once, and of its end
+// once.
+template <class PreEvent>
+bool MayGoAhead(PreEvent& event, const Operation& op, int step, int resumedStep, int refusals)
 {
-    return refusals == 0 || step != resumedStep;
+    if (refusals != 0 && step == resumedStep)
+        return true;
+    int result = 1;
+    event(op, result);
+    return result != 0;
 }
 
 }  // namespace
@@ -91,12 +97,8 @@ QString CKVNOperate::BanPostId(const TBObject& object) const
 
 bool CKVNOperate::Ban(const Operation& op, const CoreOptionValues& options, Progress& progress)
 {
-    if (FirstTryOf(BAN_STEP, progress.step, progress.refusals)) {
-        int result = 1;
-        g_preBanEvent(op, result);
-        if (!result)
-            return false;
-    }
+    if (!MayGoAhead(g_preBanEvent, op, BAN_STEP, progress.step, progress.refusals))
+        return false;
 
     const TBObject& object = *op.object;
     // An account without a user name is named to the service through a
@@ -144,12 +146,8 @@ bool CKVNOperate::Ban(const Operation& op, const CoreOptionValues& options, Prog
 
 bool CKVNOperate::Defriend(const Operation& op, const CoreOptionValues& options, Progress& progress)
 {
-    if (FirstTryOf(DEFRIEND_STEP, progress.step, progress.refusals)) {
-        int result = 1;
-        g_preDefriendEvent(op, result);
-        if (!result)
-            return false;
-    }
+    if (!MayGoAhead(g_preDefriendEvent, op, DEFRIEND_STEP, progress.step, progress.refusals))
+        return false;
 
     const TBObject& object = *op.object;
     const QString code = g_pTiebaOperate->Defriend(object.authorId);
@@ -172,12 +170,8 @@ bool CKVNOperate::Defriend(const Operation& op, const CoreOptionValues& options,
 
 bool CKVNOperate::Delete(const Operation& op, const CoreOptionValues& options, Progress& progress)
 {
-    if (FirstTryOf(DELETE_STEP, progress.step, progress.refusals)) {
-        int result = 1;
-        g_preDeleteEvent(op, result);
-        if (!result)
-            return false;
-    }
+    if (!MayGoAhead(g_preDeleteEvent, op, DELETE_STEP, progress.step, progress.refusals))
+        return false;
 
     const TBObject& object = *op.object;
     const QString& tid = object.tid;

@@ -348,6 +348,24 @@ TEST_F(EngineEndToEndTest, DeclinedItemsAreRememberedAndNotJudgedAgain)
     EXPECT_THAT(world.log.LinesWith(QStringLiteral("忽略")), IsEmpty());
 }
 
+TEST_F(EngineEndToEndTest, AReplyThatBringsBackTheCountADeletionLoweredIsRead)
+{
+    Pass();
+    // A spammer's sub-post is deleted; his next one, under another floor,
+    // gives the thread the reply count and the last replier the scan saw.
+    const uint64_t tid = world.Thread("【闲聊】周末去哪", "大家推荐一下", "网友甲");
+    const uint64_t first = world.Post(tid, "去公园", "网友乙");
+    const uint64_t second = world.Post(tid, "去爬山", "网友丙");
+    world.SubPost(tid, first, "兼职日结，私聊", "spam_f");
+    Pass();
+    ASSERT_EQ(world.sim.SubPosts(tid, first, true).size(), 1u);
+    ASSERT_TRUE(world.sim.SubPosts(tid, first, true).front().deleted);
+    const uint64_t again = world.SubPost(tid, second, "兼职日结，名额有限", "spam_f");
+
+    Pass();
+    EXPECT_TRUE(world.sim.SubPosts(tid, second, true).front().deleted) << "sub-post " << again << " was never read";
+}
+
 TEST_F(EngineEndToEndTest, FaultsAreReportedAndNothingIsLost)
 {
     // Slow answers, post pages that time out now and then, and the service

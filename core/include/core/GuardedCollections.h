@@ -88,6 +88,17 @@ public:
         std::lock_guard<std::mutex> lock(this->m_lock);
         this->m_items.insert_or_assign(key, std::move(value));
     }
+    // Sets the value of a key already there; false (and nothing set) when
+    // the key is missing.
+    bool Replace(const Key& key, Value value)
+    {
+        std::lock_guard<std::mutex> lock(this->m_lock);
+        const auto found = this->m_items.find(key);
+        if (found == this->m_items.end())
+            return false;
+        found->second = std::move(value);
+        return true;
+    }
     // Runs change(Value&) on the entry of key, created as Value() when
     // missing, and returns what change returns, all under the lock: a
     // read-modify-write no other thread can split. change must be short and
