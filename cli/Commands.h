@@ -14,6 +14,7 @@ struct Command {
 };
 
 std::vector<Command> AccountCommands();
+std::vector<Command> HistoryCommands();
 std::vector<Command> PlanCommands();
 std::vector<Command> PlanEditCommands();
 std::vector<Command> ParseCommands();

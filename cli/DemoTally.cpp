@@ -123,7 +123,8 @@ CDemoTally::Summary CDemoTally::Summarize(const forumsim::Simulator& sim) const
 
     std::map<forumsim::SpamKind, size_t> missed;
     for (const forumsim::SpamKind kind : {forumsim::SpamKind::Keyword, forumsim::SpamKind::Regex,
-                                          forumsim::SpamKind::Picture, forumsim::SpamKind::LowLevel})
+                                          forumsim::SpamKind::Picture, forumsim::SpamKind::LowLevel,
+                                          forumsim::SpamKind::QRCode})
         missed[kind] = 0;
     for (const auto& [key, item] : labels) {
         if (item.label == forumsim::SpamKind::None)

@@ -84,7 +84,8 @@ int Show(const ParsedCommand& command, CConsole& console)
     console.Out(Row(plan.m_banDuration));
     console.Out(Row(plan.m_banReason));
     for (const COptionTBase<int>* option : {&plan.m_banTrigCount, &plan.m_defriendTrigCount, &plan.m_confirm,
-                                            &plan.m_clientBanInterface, &plan.m_autoSaveLog})
+                                            &plan.m_clientBanInterface, &plan.m_retryRefusedOperations,
+                                            &plan.m_autoSaveLog})
         console.Out(Row(*option));
     PrintRules(console, plan.m_illegalRules.m_name, *plan.m_illegalRules);
     PrintRules(console, plan.m_trustedRules.m_name, *plan.m_trustedRules);

@@ -114,6 +114,7 @@ std::vector<SettableOption> SettableOptions(CPlan& plan)
         Integer(plan.m_defriendTrigCount, TRIG_COUNT_LIMIT),
         Flag(plan.m_confirm),
         Flag(plan.m_clientBanInterface),
+        Flag(plan.m_retryRefusedOperations),
     };
 }
 

@@ -10,6 +10,7 @@
 #include <base/AppObjects.h>
 #include <base/BannedUserReset.h>
 #include <base/CurrentUser.h>
+#include <base/HistoryRecording.h>
 #include <base/Paths.h>
 #include <base/Session.h>
 
@@ -157,6 +158,9 @@ int CScanSession::Run(const ScanRun& run, const CConsoleLog& log)
         m_interruptQuestions = [&answers] { answers.Interrupt(); };
         m_passesDone = false;
     }
+    // After the answers' listener, so that it records their answers; it
+    // outlives the operations waited for below.
+    const std::unique_ptr<CHistoryRecorder> history = StartHistoryRecorder(g_tiebaOperate.GetForumName());
     CSubscriptions subscriptions;
     // Once stopping, nothing more is done; what was queued is judged again next time.
     subscriptions.Add(g_preOperateEvent, [this](const Operation&, int& result) {

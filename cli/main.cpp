@@ -17,7 +17,8 @@ namespace {
 std::vector<Command> AllCommands()
 {
     std::vector<Command> commands;
-    for (auto group : {AccountCommands(), PlanCommands(), PlanEditCommands(), ParseCommands(), ScanCommands()})
+    for (auto group :
+         {AccountCommands(), PlanCommands(), PlanEditCommands(), ParseCommands(), ScanCommands(), HistoryCommands()})
         commands.insert(commands.end(), group.begin(), group.end());
     return commands;
 }

@@ -9,3 +9,10 @@ foreach(module core imgproc imgcodecs)
 endforeach()
 target_include_directories(korvane_opencv SYSTEM INTERFACE ${OPENCV_INCLUDE_DIR})
 add_library(OpenCV::Korvane ALIAS korvane_opencv)
+
+# QR codes: forumsim draws them with the encoder (the client reads them with
+# zxing-cpp: Debian's objdetect decodes none).
+find_library(OPENCV_objdetect_LIBRARY opencv_objdetect REQUIRED)
+add_library(korvane_opencv_objdetect INTERFACE)
+target_link_libraries(korvane_opencv_objdetect INTERFACE korvane_opencv ${OPENCV_objdetect_LIBRARY})
+add_library(OpenCV::KorvaneObjdetect ALIAS korvane_opencv_objdetect)

@@ -7,6 +7,7 @@
 // whole process is taken while the scan waits between passes.
 
 #include <BenchReport.h>
+#include <PassClock.h>
 #include <ScanWorld.h>
 
 #include <core/CoreEvents.h>
@@ -44,6 +45,7 @@ constexpr int THREADS = 50;
 constexpr int LATENCY_MS = 50;
 const int WORKER_COUNTS[] = {1, 4, 8, 16};
 
+using bench::PassClock;
 using bench::Scan;
 
 double ProcessCpuSeconds()
@@ -52,75 +54,6 @@ double ProcessCpuSeconds()
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
-
-// Times passes by their start and end events.
-class PassClock {
-public:
-    PassClock()
-        : m_start(g_scanOnceStartEvent.AddListener([this](int&) { Mark(m_started); })),
-          m_end(g_scanOnceEndEvent.AddListener([this] { Mark(m_ended); }))
-    {
-    }
-    ~PassClock()
-    {
-        g_scanOnceStartEvent.DeleteListener(m_start);
-        g_scanOnceEndEvent.DeleteListener(m_end);
-    }
-
-    // Runs a scan until its first pass ends and returns that pass's length.
-    double OnePass(CKVNScan& scan)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_started = m_ended = {};
-        }
-        scan.StartScan(QStringLiteral("1"));
-        std::unique_lock<std::mutex> lock(m_lock);
-        if (!m_changed.wait_for(lock, 120s, [this] { return m_ended != Time{}; }))
-            throw std::runtime_error("the pass did not end");
-        const double seconds = std::chrono::duration<double>(m_ended - m_started).count();
-        lock.unlock();
-        Stop(scan);
-        return seconds;
-    }
-
-    // Runs a scan until its first pass ends; the scan goes on waiting.
-    void FirstPass(CKVNScan& scan)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_ended = {};
-        }
-        scan.StartScan(QStringLiteral("1"));
-        std::unique_lock<std::mutex> lock(m_lock);
-        if (!m_changed.wait_for(lock, 120s, [this] { return m_ended != Time{}; }))
-            throw std::runtime_error("the pass did not end");
-    }
-
-    static void Stop(CKVNScan& scan)
-    {
-        scan.StopScan();
-        while (scan.IsScanning())
-            std::this_thread::sleep_for(1ms);
-    }
-
-private:
-    using Time = std::chrono::steady_clock::time_point;
-
-    void Mark(Time& moment)
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        moment = std::chrono::steady_clock::now();
-        m_changed.notify_all();
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    Time m_started{};
-    Time m_ended{};
-    int m_start;
-    int m_end;
-};
 
 // The forum of 50 listed threads of one page of floors with sub-posts
 // each; the replies the passes add keep them within one page.

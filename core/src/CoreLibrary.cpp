@@ -13,6 +13,7 @@
 #include <core/KeywordCondition.h>
 #include <core/LevelCondition.h>
 #include <core/Operation.h>
+#include <core/QRCodeCondition.h>
 #include <core/TimeCondition.h>
 
 OperationPreEvent g_comfirmEvent;
@@ -73,12 +74,14 @@ struct CoreLoader {
     CoreLoader()
     {
         // A name registered twice keeps its first type, so the core's own
-        // types go first, always in this order: keyword, level, time, image, floor.
+        // types go first, always in this order: keyword, level, time, image,
+        // floor, QR code.
         CCondition::AddCondition(Singleton<CKeywordCondition>::GetInstance());
         CCondition::AddCondition(Singleton<CLevelCondition>::GetInstance());
         CCondition::AddCondition(Singleton<CTimeCondition>::GetInstance());
         CCondition::AddCondition(Singleton<CImageCondition>::GetInstance());
         CCondition::AddCondition(Singleton<CFloorCondition>::GetInstance());
+        CCondition::AddCondition(Singleton<CQRCodeCondition>::GetInstance());
 
         Singleton<CKVNCoreListeners>::GetInstance();
     }

@@ -1,6 +1,8 @@
 #include <core/ImageCache.h>
 
 #include <core/ImageDownloadWatch.h>
+#include <core/PerceptualHash.h>
+#include <core/QRCodeReader.h>
 
 #include <helper/AtomicFile.h>
 #include <helper/FileHelper.h>
@@ -23,6 +25,11 @@ QString WithTrailingSlash(const QString& folder)
 bool NamesOnePicture(const QString& fileName)
 {
     return fileName.compare(QLatin1String(".jpg"), Qt::CaseInsensitive) != 0;
+}
+
+bool IsSuccess(int status)
+{
+    return status >= 200 && status <= 299;
 }
 
 bool Decode(const QByteArray& bytes, cv::Mat& img)
@@ -69,16 +76,62 @@ bool CImageCache::GetImage(const QString& url, cv::Mat& img)
     if (CImageDownloadWatch::MissedBefore(url))
         return false;
     QByteArray bytes;
-    // A connection that fails answers REQUEST_OK with no body; caching that
-    // would hide the picture until the next cleaning.
-    const HTTPRequestResult result = HTTPGetRaw(url, &bytes);
-    if (result != REQUEST_OK || bytes.isEmpty()) {
+    int status = 0;
+    // A connection that fails answers REQUEST_OK with no body, and a picture
+    // host that fails answers with an error page; caching either would hide
+    // the picture until the next cleaning.
+    const HTTPRequestResult result = HTTPGetRaw(url, &bytes, nullptr, &status);
+    if (result != REQUEST_OK || bytes.isEmpty() || !IsSuccess(status)) {
         CImageDownloadWatch::Report(url, result == REQUEST_TIMEOUT ? CImageDownloadWatch::DOWNLOAD_TIMED_OUT
                                                                    : CImageDownloadWatch::DOWNLOAD_FAILED);
         return false;
     }
+    // Bytes that do not decode are not kept either: they may be a page the
+    // host sent in the picture's place.
+    if (!Decode(bytes, img))
+        return false;
     Store(path, bytes);
-    return Decode(bytes, img);
+    return true;
+}
+
+template <class Fact, class Work>
+bool CImageCache::Derived(const QString& url, std::optional<Fact> PictureFacts::*fact, const Work& work, Fact& value)
+{
+    const QString name = GetImageName(url);
+    {
+        std::lock_guard<std::mutex> lock(m_factsLock);
+        const auto it = m_facts.find(name);
+        if (it != m_facts.end() && it->second.*fact) {
+            value = *(it->second.*fact);
+            return true;
+        }
+    }
+    // Outside the lock: decoding a picture takes milliseconds, and two
+    // workers that work out the same fact at once only agree.
+    cv::Mat picture;
+    if (!GetImage(url, picture))
+        return false;
+    value = work(picture);
+    std::lock_guard<std::mutex> lock(m_factsLock);
+    m_facts[name].*fact = value;
+    return true;
+}
+
+bool CImageCache::GetImageHash(const QString& url, uint64_t& hash)
+{
+    return Derived(url, &PictureFacts::hash, &PerceptualHash, hash);
+}
+
+bool CImageCache::GetQRCodes(const QString& url, std::vector<QString>& texts)
+{
+    return Derived(url, &PictureFacts::qrCodes, &ReadQRCodes, texts);
+}
+
+std::optional<std::vector<QString>> CImageCache::RememberedQRCodes(const QString& url) const
+{
+    std::lock_guard<std::mutex> lock(m_factsLock);
+    const auto it = m_facts.find(GetImageName(url));
+    return it == m_facts.end() ? std::nullopt : it->second.qrCodes;
 }
 
 void CImageCache::Store(const QString& path, const QByteArray& bytes) const
@@ -101,7 +154,7 @@ void CImageCache::CleanThread()
     }
 }
 
-void CImageCache::CleanFolder() const
+void CImageCache::CleanFolder()
 {
     // Every file goes, whatever its age; one still being read survives until
     // the next cleaning only where the platform refuses to delete it.
@@ -109,6 +162,10 @@ void CImageCache::CleanFolder() const
     const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& entry : entries)
         folder.remove(entry);
+    // What was worked out of the pictures goes with them: the next picture
+    // under a name may be another one.
+    std::lock_guard<std::mutex> lock(m_factsLock);
+    m_facts.clear();
 }
 
 template class Singleton<CImageCache>;

@@ -1,6 +1,7 @@
-// The four measures of the picture condition.
+// The five measures of the picture condition.
 
 #include <core/ImageCondition.h>
+#include <core/PerceptualHash.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -121,6 +122,10 @@ double Compare(const CImageParam& param, const cv::Mat& img)
     // Raw bytes, no conversion: both are colour pictures.
     if (param.m_algorithm == CImageParam::EQUAL)
         return SamePixels(reference, img) ? 1.0 : 0.0;
+    // The hash shrinks every picture to one small size first, so a narrow
+    // picture hashes as well as a wide one.
+    if (param.m_algorithm == CImageParam::PERCEPTUAL_HASH)
+        return HashDistance(param.m_hashes, PerceptualHash(img));
     if (reference.cols < CImageCondition::MIN_COMPARED_WIDTH || img.cols < CImageCondition::MIN_COMPARED_WIDTH)
         return CImageCondition::TOO_NARROW;
     if (param.m_algorithm != CImageParam::PSNR && param.m_algorithm != CImageParam::SSIM &&

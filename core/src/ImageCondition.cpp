@@ -4,6 +4,7 @@
 
 #include <core/ConditionFields.h>
 #include <core/ImageCache.h>
+#include <core/PerceptualHash.h>
 
 #include <helper/ImageHelper.h>
 #include <helper/PlatformHooks.h>
@@ -16,7 +17,7 @@ namespace {
 
 bool ValidAlgorithm(const int& algorithm)
 {
-    return algorithm >= CImageParam::EQUAL && algorithm <= CImageParam::MATCH_TEMPLATE;
+    return algorithm >= CImageParam::EQUAL && algorithm <= CImageParam::PERCEPTUAL_HASH;
 }
 
 QString MeasureText(const CImageParam& image)
@@ -31,6 +32,8 @@ QString MeasureText(const CImageParam& image)
         return QString::asprintf("SSIM > %.5f", image.m_threshold) + sizeNote;
     case CImageParam::MATCH_TEMPLATE:
         return QStringLiteral("模板匹配最小差异 < ") + QString::asprintf("%.5f", image.m_threshold);
+    case CImageParam::PERCEPTUAL_HASH:
+        return QStringLiteral("感知哈希距离 <= ") + QString::asprintf("%.5f", image.m_threshold);
     default:
         return QString();
     }
@@ -45,11 +48,13 @@ void CImageCondition::UpdateImage(CImageParam& param)
     cv::Mat loaded;
     if (!ReadImage(param.m_imagePath, loaded)) {
         param.m_image.release();
+        param.m_hashes.clear();
         ShowMessage(QStringLiteral("加载图片失败：") + param.m_imagePath, QString(), MessageIcon::Warning);
         return;
     }
-    // Converted once here rather than for every comparison. A new matrix,
-    // so that copies of the parameter keep the picture they had.
+    // Hashed and converted once here rather than for every comparison. A
+    // new matrix, so that copies of the parameter keep the picture they had.
+    param.m_hashes = ReferenceHashes(loaded);
     if (param.m_algorithm != CImageParam::EQUAL) {
         cv::Mat gray;
         cv::cvtColor(loaded, gray, cv::COLOR_BGR2GRAY);
@@ -70,6 +75,8 @@ bool CImageCondition::Resembles(const CImageParam& param, double result)
         return result > param.m_threshold;
     case CImageParam::MATCH_TEMPLATE:
         return result < param.m_threshold;
+    case CImageParam::PERCEPTUAL_HASH:
+        return result <= param.m_threshold;
     default:
         return false;
     }
@@ -84,6 +91,16 @@ bool CImageCondition::Match(const CImageParam& param, const TBObject& object)
     if (urls.empty())
         return false;
     CImageCache& cache = CImageCache::GetInstance();
+    if (param.m_algorithm == CImageParam::PERCEPTUAL_HASH) {
+        // The cache remembers each picture's hash: no picture is decoded
+        // again for a comparison.
+        for (const QString& url : urls) {
+            uint64_t hash = 0;
+            if (cache.GetImageHash(url, hash) && Resembles(param, HashDistance(param.m_hashes, hash)))
+                return true;
+        }
+        return false;
+    }
     for (const QString& url : urls) {
         cv::Mat picture;
         if (cache.GetImage(url, picture) && Resembles(param, CompareImage(param, picture)))

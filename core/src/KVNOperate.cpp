@@ -324,7 +324,9 @@ int CKVNOperate::NextOperation(PendingOperation& next)
     Pauser pauser;
     {
         std::lock_guard<std::mutex> lock(m_stateLock);
-        pauser = m_pauser;
+        // Only a clock of the test's own is moved on by its pauser.
+        if (m_clock)
+            pauser = m_pauser;
     }
     if (!pauser)
         return m_operateQueue.PopFor(next.op, wait, [this] { return Stopping(); });

@@ -15,17 +15,16 @@
 
 #include <vector>
 
-namespace {
-
-const QString SUCCESS_CODE = QStringLiteral("0");
-
-// prefix: "失败！" for bans and blacklisting, "删除失败！" for deletions.
 QString ErrorHtml(const QString& prefix, const QString& code)
 {
     // The code is what the service answered: text like any other.
     return QStringLiteral("<font color=red> ") + prefix + QStringLiteral("错误代码：") + code.toHtmlEscaped()
            + QLatin1Char('(') + GetTiebaErrorText(code) + QStringLiteral(")</font>");
 }
+
+namespace {
+
+const QString SUCCESS_CODE = QStringLiteral("0");
 
 QString PostIdOf(const TBObject& object)
 {

@@ -144,6 +144,9 @@ enum class Method { Get, Post };
 struct Exchange {
     HTTPRequestResult result = REQUEST_OK;
     long status = 0;
+    // False when the transfer broke off or never connected: whatever status
+    // came is no answer.
+    bool complete = true;
     QByteArray body;
     QString redirectTarget;
     QString charset;
@@ -331,8 +334,10 @@ Exchange ExchangeOnce(Method method, const QString& url, const QString& form, QS
         }
         // A transfer cut off half-way is no answer: a truncated body must not
         // pass for the whole one.
-        if (TransferOutcome(multi.get()) != CURLE_OK)
+        if (TransferOutcome(multi.get()) != CURLE_OK) {
             exchange.body.clear();
+            exchange.complete = false;
+        }
     }
 
     // Before the status is looked at, so that cookies set by a redirect
@@ -429,11 +434,13 @@ QString HTTPPost(const QString& url, const QString& data, QString* cookie)
     return RequestText(Method::Post, url, data, cookie);
 }
 
-HTTPRequestResult HTTPGetRaw(const QString& url, QByteArray* body, QString* cookie)
+HTTPRequestResult HTTPGetRaw(const QString& url, QByteArray* body, QString* cookie, int* status)
 {
     Exchange exchange = Request(Method::Get, url, QString(), cookie);
     if (exchange.result == REQUEST_OK && body != nullptr)
         *body = std::move(exchange.body);
+    if (exchange.result == REQUEST_OK && status != nullptr)
+        *status = exchange.complete ? int(exchange.status) : 0;
     return exchange.result;
 }
 

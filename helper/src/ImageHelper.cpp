@@ -1,5 +1,7 @@
 #include <helper/ImageHelper.h>
 
+#include "GifDecoder.h"
+
 #include <QFile>
 
 #include <opencv2/imgcodecs.hpp>
@@ -97,6 +99,11 @@ std::optional<PictureSize> JpegSize(const uint8_t* data, size_t size)
     return std::nullopt;
 }
 
+bool IsGif(const uint8_t* data, size_t size)
+{
+    return StartsWith(data, size, "GIF87a", 6) || StartsWith(data, size, "GIF89a", 6);
+}
+
 std::optional<PictureSize> GifSize(const uint8_t* data, size_t size)
 {
     if (size < 10) {
@@ -151,7 +158,7 @@ std::optional<PictureSize> DeclaredSize(const uint8_t* data, size_t size)
     if (StartsWith(data, size, "\xFF\xD8", 2)) {
         return JpegSize(data, size);
     }
-    if (StartsWith(data, size, "GIF87a", 6) || StartsWith(data, size, "GIF89a", 6)) {
+    if (IsGif(data, size)) {
         return GifSize(data, size);
     }
     if (StartsWith(data, size, "BM", 2)) {
@@ -188,6 +195,10 @@ bool ReadImage(const uint8_t* buffer, size_t size, cv::Mat& img)
     img.release();
     if (buffer == nullptr || size == 0 || size > size_t(INT_MAX) || !AcceptableSize(DeclaredSize(buffer, size))) {
         return false;
+    }
+    // Debian's OpenCV has no GIF decoder, and spam is very often a GIF.
+    if (IsGif(buffer, size)) {
+        return DecodeGif(buffer, size, MAX_IMAGE_PIXELS, img);
     }
     try {
         const cv::Mat encoded(1, int(size), CV_8UC1, const_cast<uint8_t*>(buffer));

@@ -66,14 +66,11 @@ uint64_t Id(const rapidjson::Value& doc, const char* key) {
 }
 
 PictureKind ParsePictureKind(const std::string& text) {
-    if (text.empty() || text == "ordinary")
+    if (text.empty())
         return PictureKind::Ordinary;
-    if (text == "exact")
-        return PictureKind::SpamExact;
-    if (text == "near")
-        return PictureKind::SpamNear;
-    if (text == "embedded")
-        return PictureKind::SpamEmbedded;
+    for (PictureKind kind : ALL_PICTURE_KINDS)
+        if (text == PictureKindName(kind))
+            return kind;
     throw std::invalid_argument("unknown picture kind " + text);
 }
 

@@ -81,16 +81,6 @@ std::string PieceTypeName(PieceType type) {
     return "text";
 }
 
-std::string PictureKindName(PictureKind kind) {
-    switch (kind) {
-    case PictureKind::SpamExact: return "exact";
-    case PictureKind::SpamNear: return "near";
-    case PictureKind::SpamEmbedded: return "embedded";
-    case PictureKind::Ordinary: break;
-    }
-    return "ordinary";
-}
-
 std::string PiecesJson(const std::vector<Piece>& content) {
     return Array(content, [](const Piece& piece) {
         Obj o;
@@ -304,7 +294,8 @@ Role ParseRole(const std::string& text) {
 }
 
 SpamKind ParseSpamKind(const std::string& text) {
-    for (SpamKind kind : {SpamKind::None, SpamKind::Keyword, SpamKind::Regex, SpamKind::Picture, SpamKind::LowLevel})
+    for (SpamKind kind : {SpamKind::None, SpamKind::Keyword, SpamKind::Regex, SpamKind::Picture, SpamKind::LowLevel,
+                          SpamKind::QRCode})
         if (text == SpamKindName(kind))
             return kind;
     if (text.empty())

@@ -7,6 +7,9 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include <forumsim/GifFile.h>
 
 #include <cstdio>
 #include <stdexcept>
@@ -74,7 +77,62 @@ cv::Mat DecodedReference(uint64_t seed) {
     return cv::imdecode(cv::Mat(1, static_cast<int>(bytes.size()), CV_8UC1, bytes.data()), cv::IMREAD_COLOR);
 }
 
+std::string Jpeg(const cv::Mat& image, int quality) { return Encode(image, ".jpg", quality); }
+
+cv::Mat Resized(const cv::Mat& image, double factor) {
+    cv::Mat out;
+    cv::resize(image, out, cv::Size(), factor, factor, factor < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+    return out;
+}
+
+// 5 % off one edge, the edge chosen by h.
+cv::Mat Cropped(const cv::Mat& image, uint64_t h) {
+    const int dx = image.cols / 20;
+    const int dy = image.rows / 20;
+    switch (h % 4) {
+    case 0: return image(cv::Rect(dx, 0, image.cols - dx, image.rows)).clone();
+    case 1: return image(cv::Rect(0, 0, image.cols - dx, image.rows)).clone();
+    case 2: return image(cv::Rect(0, dy, image.cols, image.rows - dy)).clone();
+    default: return image(cv::Rect(0, 0, image.cols, image.rows - dy)).clone();
+    }
+}
+
+// A re-poster's name in the lower right corner, as the service marks the
+// pictures it serves.
+cv::Mat Watermarked(const cv::Mat& image, uint64_t h) {
+    cv::Mat marked = image.clone();
+    cv::Mat overlay = image.clone();
+    const std::string text = "@tieba_" + Hex16(h).substr(0, 6);
+    int baseline = 0;
+    const cv::Size size = cv::getTextSize(text, cv::FONT_HERSHEY_SIMPLEX, 0.5, 1, &baseline);
+    const cv::Point at(image.cols - size.width - 6 - static_cast<int>(h % 20),
+                       image.rows - 8 - static_cast<int>((h >> 8) % 20));
+    cv::putText(overlay, text, at, cv::FONT_HERSHEY_SIMPLEX, 0.5, cv::Scalar(255, 255, 255), 1, cv::LINE_AA);
+    cv::addWeighted(overlay, 0.7, marked, 0.3, 0, marked);
+    return marked;
+}
+
+// The code with its quiet zone, each module a square of `module` pixels.
+cv::Mat QRCodePicture(const std::string& text, int module) {
+    cv::Ptr<cv::QRCodeEncoder> encoder = cv::QRCodeEncoder::create();
+    cv::Mat code;
+    encoder->encode(text, code);
+    if (code.empty())
+        throw std::runtime_error("cannot encode a QR code");
+    cv::Mat framed;
+    cv::copyMakeBorder(code, framed, 4, 4, 4, 4, cv::BORDER_CONSTANT, cv::Scalar(255));
+    cv::Mat large;
+    cv::resize(framed, large, cv::Size(), module, module, cv::INTER_NEAREST);
+    cv::Mat colour;
+    cv::cvtColor(large, colour, cv::COLOR_GRAY2BGR);
+    return colour;
+}
+
 }  // namespace
+
+std::string ChatGroupUrl(uint64_t seed, uint64_t id) {
+    return std::string(CHAT_GROUP_URL) + std::to_string(100000 + Hash64(seed, id, 0x5152) % 900000);
+}
 
 std::string PictureName(uint64_t seed, uint64_t id, bool thumbnail) {
     uint64_t h = Hash64(seed, id, thumbnail ? 0x7448 : 0x6269);
@@ -112,6 +170,27 @@ std::string SmileyUrl(const std::string& base, const std::string& name) {
 
 std::string ReferencePictureUrl(const std::string& base) { return base + "/forum/pic/item/reference.jpg"; }
 
+void DefaultPictureSize(uint64_t seed, uint64_t index, PictureKind kind, int& width, int& height) {
+    switch (kind) {
+    case PictureKind::Ordinary: {
+        // Sizes as the service scales them: at most 560 wide.
+        uint64_t h = Hash64(seed, index, 0x9C);
+        width = 320 + static_cast<int>(h % 240);
+        height = 200 + static_cast<int>((h >> 16) % 220);
+        return;
+    }
+    case PictureKind::SpamEmbedded:
+    case PictureKind::SpamQRCode:
+        width = 480;
+        height = 360;
+        return;
+    default:
+        width = REFERENCE_WIDTH;
+        height = REFERENCE_HEIGHT;
+        return;
+    }
+}
+
 std::string DrawPicture(uint64_t seed, uint64_t id, const PictureData& picture) {
     uint64_t h = Hash64(seed, id, 0x4472);
     switch (picture.kind) {
@@ -135,6 +214,33 @@ std::string DrawPicture(uint64_t seed, uint64_t id, const PictureData& picture) 
         int y = static_cast<int>((h >> 20) % static_cast<uint64_t>(picture.height - REFERENCE_HEIGHT + 1));
         reference.copyTo(canvas(cv::Rect(x, y, REFERENCE_WIDTH, REFERENCE_HEIGHT)));
         return Encode(canvas, ".jpg", 95);
+    }
+    case PictureKind::SpamReencoded:
+        return Jpeg(DecodedReference(seed), 30);
+    case PictureKind::SpamHalf:
+        return Jpeg(Resized(DecodedReference(seed), 0.5), 90);
+    case PictureKind::SpamEnlarged:
+        return Jpeg(Resized(DecodedReference(seed), 1.5), 90);
+    case PictureKind::SpamCropped:
+        return Jpeg(Cropped(DecodedReference(seed), h), 90);
+    case PictureKind::SpamWatermarked:
+        return Jpeg(Watermarked(DecodedReference(seed), h), 90);
+    case PictureKind::SpamGif:
+        return EncodeGif({Encode(DecodedReference(seed), ".png", 0)});
+    case PictureKind::SpamQRCode: {
+        cv::Mat canvas = DrawOrdinary(h, picture.width, picture.height);
+        const cv::Mat code = QRCodePicture(ChatGroupUrl(seed, id), 4 + static_cast<int>(h % 3));
+        if (code.cols > canvas.cols || code.rows > canvas.rows)
+            return Jpeg(code, 85);
+        const int x = static_cast<int>((h >> 8) % static_cast<uint64_t>(canvas.cols - code.cols + 1));
+        const int y = static_cast<int>((h >> 24) % static_cast<uint64_t>(canvas.rows - code.rows + 1));
+        code.copyTo(canvas(cv::Rect(x, y, code.cols, code.rows)));
+        return Jpeg(canvas, 85);
+    }
+    case PictureKind::NearDuplicate: {
+        // Four neighbouring ids re-post one photo, each at its own size and quality.
+        const cv::Mat original = DrawOrdinary(Hash64(seed, id / 4, 0x4E44), 400, 300);
+        return Jpeg(Resized(original, 0.6 + 0.2 * static_cast<double>(id % 4)), 40 + static_cast<int>(id % 4) * 15);
     }
     case PictureKind::Ordinary:
     default:

@@ -27,6 +27,11 @@ std::string PictureUrl(const std::string& base, uint64_t seed, uint64_t id, bool
 std::string PortraitUrl(const std::string& base, const std::string& portraitKey);
 std::string SmileyUrl(const std::string& base, const std::string& name);
 std::string ReferencePictureUrl(const std::string& base);
+// What the QR code of picture id leads to: CHAT_GROUP_URL and a group number.
+constexpr const char* CHAT_GROUP_URL = "https://qun.chat-group.example/join/";
+std::string ChatGroupUrl(uint64_t seed, uint64_t id);
+// The size a new picture of that kind is shown at; index: the pictures so far.
+void DefaultPictureSize(uint64_t seed, uint64_t index, PictureKind kind, int& width, int& height);
 
 std::string DrawPicture(uint64_t seed, uint64_t id, const PictureData& picture);  // JPEG
 std::string DrawReferencePicture(uint64_t seed);                                // JPEG

@@ -19,6 +19,7 @@ const char* SpamKindName(SpamKind kind) {
     case SpamKind::Regex: return "regex";
     case SpamKind::Picture: return "picture";
     case SpamKind::LowLevel: return "lowlevel";
+    case SpamKind::QRCode: return "qrcode";
     case SpamKind::None: break;
     }
     return "none";
@@ -31,6 +32,24 @@ const char* ItemKindName(ItemKind kind) {
     case ItemKind::SubPost: return "subpost";
     }
     return "";
+}
+
+const char* PictureKindName(PictureKind kind) {
+    switch (kind) {
+    case PictureKind::SpamExact: return "exact";
+    case PictureKind::SpamNear: return "near";
+    case PictureKind::SpamEmbedded: return "embedded";
+    case PictureKind::SpamReencoded: return "reencoded";
+    case PictureKind::SpamHalf: return "half";
+    case PictureKind::SpamEnlarged: return "enlarged";
+    case PictureKind::SpamCropped: return "cropped";
+    case PictureKind::SpamWatermarked: return "watermarked";
+    case PictureKind::SpamGif: return "gif";
+    case PictureKind::SpamQRCode: return "qrcode";
+    case PictureKind::NearDuplicate: return "nearduplicate";
+    case PictureKind::Ordinary: break;
+    }
+    return "ordinary";
 }
 
 }  // namespace forumsim

@@ -168,7 +168,7 @@ std::vector<SpamLifetime> Simulator::Lifetimes() const {
 }
 
 SpamProfile Simulator::Spam() const {
-    return {SpamKeywords(), SpamPatterns(), ReferencePictureUrl(m_impl->base)};
+    return {SpamKeywords(), SpamPatterns(), ReferencePictureUrl(m_impl->base), CHAT_GROUP_URL};
 }
 
 uint64_t Simulator::AddUser(const NewUser& user) {
@@ -288,5 +288,18 @@ std::string Simulator::UpdateFileUrl(const std::string& relativePath) const {
 }
 
 std::string Simulator::ReferencePicture() const { return DrawReferencePicture(m_impl->options.seed); }
+
+std::string Simulator::Picture(PictureKind kind, uint64_t id) const {
+    PictureData picture;
+    picture.kind = kind;
+    int width = 0;
+    int height = 0;
+    DefaultPictureSize(m_impl->options.seed, id, kind, width, height);
+    picture.width = static_cast<uint16_t>(width);
+    picture.height = static_cast<uint16_t>(height);
+    return DrawPicture(m_impl->options.seed, id, picture);
+}
+
+std::string Simulator::ChatGroupUrl(uint64_t id) const { return forumsim::ChatGroupUrl(m_impl->options.seed, id); }
 
 }  // namespace forumsim

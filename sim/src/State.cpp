@@ -1,5 +1,7 @@
 #include "State.h"
 
+#include "Pictures.h"
+
 #include "Random.h"
 
 #include <algorithm>
@@ -126,14 +128,9 @@ void State::PreparePieces(std::vector<Piece>& content) {
     for (Piece& piece : content) {
         if (piece.type != PieceType::Picture || piece.number != 0)
             continue;
-        // Sizes as the service scales them: at most 560 wide.
-        uint64_t h = Hash64(seed, pictures.size(), 0x9C);
-        int width = 320 + static_cast<int>(h % 240);
-        int height = 200 + static_cast<int>((h >> 16) % 220);
-        if (piece.picture != PictureKind::Ordinary) {
-            width = piece.picture == PictureKind::SpamEmbedded ? 480 : 320;
-            height = piece.picture == PictureKind::SpamEmbedded ? 360 : 240;
-        }
+        int width = 0;
+        int height = 0;
+        DefaultPictureSize(seed, pictures.size(), piece.picture, width, height);
         piece.number = AddPicture(piece.picture, width, height);
     }
 }

@@ -70,7 +70,7 @@ TEST_F(PlanEditCliTest, SetTakesWhatTheSettingsWindowTakes)
                                 QStringLiteral("ThreadCount=16"), QStringLiteral("DeleteInterval=0.5"),
                                 QStringLiteral("BanDuration=3"), QStringLiteral("BanID=1"),
                                 QStringLiteral("BanReason=发布广告 & 刷屏"), QStringLiteral("DefriendTrigCount=9"),
-                                QStringLiteral("AutoSaveLog=1")});
+                                QStringLiteral("AutoSaveLog=1"), QStringLiteral("RetryRefusedOperations=0")});
     ASSERT_EQ(set.exitCode, 0) << set;
     const std::unique_ptr<CPlan> plan = Load(QStringLiteral("甲"));
     EXPECT_EQ(*plan->m_scanInterval, 600);
@@ -81,6 +81,7 @@ TEST_F(PlanEditCliTest, SetTakesWhatTheSettingsWindowTakes)
     EXPECT_EQ(*plan->m_banReason, QStringLiteral("发布广告 & 刷屏"));
     EXPECT_EQ(*plan->m_defriendTrigCount, 9);
     EXPECT_EQ(*plan->m_autoSaveLog, 1);
+    EXPECT_EQ(*plan->m_retryRefusedOperations, 0);
 
     // Each refused value leaves the whole plan as it was, the valid one before it too.
     const QByteArray before = ReadFile(PlanFile(QStringLiteral("甲")));

@@ -243,14 +243,7 @@ protected:
         RunPasses(*scan, 1);
         ASSERT_TRUE(drain.Drain(CKVNOperate::GetInstance()));
     }
-    std::vector<std::string> Details(const std::string& prefix) const
-    {
-        std::vector<std::string> details;
-        for (const forumsim::JournalEntry& entry : world.sim.Journal())
-            if (entry.endpoint.rfind(prefix, 0) == 0)
-                details.push_back(entry.detail);
-        return details;
-    }
+    std::vector<std::string> Details(const std::string& prefix) const { return world.Details(prefix); }
     std::vector<std::string> ExpectedDeletions() const
     {
         std::vector<std::string> expected;

@@ -122,6 +122,7 @@ public:
     TestOperate() = default;
     ~TestOperate() override = default;
     using CKVNOperate::SetPauser;
+    using CKVNOperate::SetClock;
 };
 
 class TestScan : public CKVNScan {
@@ -200,6 +201,17 @@ public:
             if (entry.endpoint == endpoint)
                 found.push_back(std::move(entry));
         return found;
+    }
+
+    // What the requests whose endpoint starts with prefix ("mod.delete")
+    // did, as the journal tells it, since it was last reset.
+    std::vector<std::string> Details(const std::string& prefix) const
+    {
+        std::vector<std::string> details;
+        for (const forumsim::JournalEntry& entry : sim.Journal())
+            if (entry.endpoint.rfind(prefix, 0) == 0)
+                details.push_back(entry.detail);
+        return details;
     }
 
     // A user of the forum, with a level there.

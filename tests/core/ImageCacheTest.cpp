@@ -260,6 +260,49 @@ TEST_F(ImageCacheTest, AFailedDownloadLeavesNoFileAndIsTriedAgain)
     EXPECT_TRUE(FilesIn(m_folder).isEmpty());
 }
 
+// An error page is no picture, even when its bytes would decode as one:
+// nothing is kept, and the picture is had once the host serves it.
+TEST_F(ImageCacheTest, ErrorAnswersAreNotCachedAndTheNextRequestDownloadsAgain)
+{
+    const std::string picture = Encoded(Noise(40, 30, 5));
+    httplib::Server errors;
+    std::atomic<int> status{404};
+    std::atomic<int> requests{0};
+    errors.Get("/forum/pic/flaky.png", [&](const httplib::Request&, httplib::Response& response) {
+        ++requests;
+        response.status = status.load();
+        // A host's error page that happens to be a picture (a "picture
+        // removed" placeholder) must not pass for the picture either.
+        response.set_content(picture, "image/png");
+    });
+    const int port = errors.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { errors.listen_after_bind(); });
+    while (!errors.is_running())
+        std::this_thread::yield();
+    const QString url = QStringLiteral("http://127.0.0.1:%1/forum/pic/flaky.png").arg(port);
+
+    const auto cache = NewCache();
+    int expectedRequests = 0;
+    for (const int failing : {404, 500, 503}) {
+        status = failing;
+        cv::Mat img(2, 2, CV_8UC3);
+        EXPECT_FALSE(cache->GetImage(url, img)) << failing;
+        EXPECT_TRUE(img.empty()) << failing;
+        EXPECT_EQ(requests.load(), ++expectedRequests) << failing;
+        EXPECT_TRUE(FilesIn(m_folder).isEmpty()) << failing;
+    }
+    status = 200;
+    cv::Mat img;
+    EXPECT_TRUE(cache->GetImage(url, img));
+    EXPECT_EQ(img.size(), cv::Size(40, 30));
+    EXPECT_TRUE(cache->GetImage(url, img));
+    EXPECT_EQ(requests.load(), expectedRequests + 1) << "a good answer is kept";
+    EXPECT_EQ(FilesIn(m_folder), QStringList{QStringLiteral("flaky.png.jpg")});
+
+    errors.stop();
+    serving.join();
+}
+
 TEST_F(ImageCacheTest, BadPicturesFailWithoutCrashing)
 {
     m_server.Serve("/forum/pic/page.jpg", "<html><body>404 Not Found</body></html>");
@@ -274,10 +317,11 @@ TEST_F(ImageCacheTest, BadPicturesFailWithoutCrashing)
             EXPECT_FALSE(cache->GetImage(m_server.Url(path), picture)) << path;
             EXPECT_TRUE(picture.empty()) << path;
         }
-        // Undecodable bytes are kept: the next request fails on the file
-        // instead of downloading them again.
-        EXPECT_EQ(m_server.Requests(path), 1) << path;
+        // Undecodable bytes are not kept: they may be a page sent in the
+        // picture's place, and the picture itself may come next time.
+        EXPECT_EQ(m_server.Requests(path), 2) << path;
     }
+    EXPECT_TRUE(FilesIn(m_folder).isEmpty()) << FilesIn(m_folder).join(QLatin1Char(',')).toStdString();
 
     cv::Mat dot;
     ASSERT_TRUE(cache->GetImage(m_server.Url("/forum/pic/dot.png"), dot));

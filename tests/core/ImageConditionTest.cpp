@@ -1,12 +1,17 @@
-// The picture condition: the four measures on generated pictures with known
+// The picture condition: the five measures on generated pictures with known
 // results, loading the reference picture, the XML fields, the description,
-// and matching items whose pictures already sit in the cache folder.
+// and matching items whose pictures already sit in the cache folder; the
+// QR-code condition on the codes forumsim pastes into photos.
 
 #include "CoreTestSupport.h"
 
 #include <core/ImageCache.h>
 #include <core/ImageCondition.h>
+#include <core/KVNCoreConfig.h>
+#include <core/QRCodeCondition.h>
 #include <core/RuleOptions.h>
+
+#include <forumsim/Simulator.h>
 
 #include <QDir>
 #include <QFile>
@@ -206,6 +211,28 @@ TEST_F(ImageConditionTest, MeasuresGiveTheirKnownResults)
     }
 }
 
+// The distance counts the bits in which the hashes differ; the threshold is
+// the largest distance that still matches. Every picture is hashed at one
+// small size, so no picture is too narrow for it.
+TEST_F(ImageConditionTest, PerceptualHashGivesTheDistanceAndMatchesUpToTheThreshold)
+{
+    const CImageParam param = Reference(REFERENCE, CImageParam::PERCEPTUAL_HASH, 4);
+    ASSERT_FALSE(param.m_hashes.empty());
+    EXPECT_EQ(Compare(param, REFERENCE), 0.0);
+    const double twiceAsLarge = Compare(param, Scaled(REFERENCE, 400, 300));
+    EXPECT_LE(twiceAsLarge, 4.0);
+    const double other = Compare(param, OTHER_CANVAS);
+    EXPECT_GE(other, 16.0);
+    EXPECT_EQ(Compare(Reference(Texture(29, 40, 5), CImageParam::PERCEPTUAL_HASH), Texture(29, 40, 5)), 0.0);
+
+    CImageParam limit = param;
+    limit.m_threshold = other;
+    EXPECT_TRUE(CImageCondition::Resembles(limit, other)) << "the threshold itself still matches";
+    limit.m_threshold = other - 1;
+    EXPECT_FALSE(CImageCondition::Resembles(limit, other));
+    EXPECT_FALSE(CImageCondition::Resembles(limit, CImageCondition::NO_PICTURE));
+}
+
 TEST_F(ImageConditionTest, IgnoringSizeScalesTheLargerPictureAndNeverTheSharedReference)
 {
     // The smaller picture is the exact bilinear reduction of the larger one,
@@ -307,6 +334,7 @@ TEST_F(ImageConditionTest, DescribesTheMeasureWithThresholdAndSizeNote)
         {CImageParam::PSNR, true, 28.125, QStringLiteral("含有图片\"spam.png\"，PSNR > 28.12500，忽略尺寸")},
         {CImageParam::SSIM, true, 0.9, QStringLiteral("含有图片\"spam.png\"，SSIM > 0.90000，忽略尺寸")},
         {CImageParam::MATCH_TEMPLATE, true, 0.05, QStringLiteral("含有图片\"spam.png\"，模板匹配最小差异 < 0.05000")},
+        {CImageParam::PERCEPTUAL_HASH, true, 10, QStringLiteral("含有图片\"spam.png\"，感知哈希距离 <= 10.00000")},
     };
     for (const auto& c : cases) {
         CImageParam param;
@@ -368,7 +396,7 @@ TEST_F(ImageConditionTest, ReadsMissingOrRejectedFieldsAsDefaultsAndReportsAMiss
 {
     MessageRecorder messages;
     const auto read = std::dynamic_pointer_cast<CImageParam>(
-        ReadCondition("<Root><value><Name>图片条件</Name><Path>gone.png</Path><Algorithm>4</Algorithm></value></Root>"));
+        ReadCondition("<Root><value><Name>图片条件</Name><Path>gone.png</Path><Algorithm>5</Algorithm></value></Root>"));
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->m_imagePath, QStringLiteral("gone.png"));
     EXPECT_EQ(read->m_algorithm, CImageParam::PSNR);
@@ -511,4 +539,208 @@ TEST_F(ImageMatchTest, ARuleReadFromXmlMatchesThroughTheRegistry)
     EXPECT_EQ(length, 2);
     EXPECT_FALSE(rule->Match(Post(QStringLiteral("2"), QStringLiteral("加群")), pos, length));
     EXPECT_FALSE(rule->Match(Post(QStringLiteral("2"), Tag(spam)), pos, length));
+}
+
+// A picture is hashed once, when it is first compared, and its hash is
+// remembered with it: a rule compares a Hamming distance, not pictures.
+TEST_F(ImageMatchTest, TheHashOfACachedPictureIsWorkedOutOnce)
+{
+    const QString copy = Cached(QStringLiteral("hash-copy.png"), Scaled(REFERENCE, 300, 225));
+    const QString other = Cached(QStringLiteral("hash-other.png"), OTHER_CANVAS);
+    const CImageParam param = Reference(REFERENCE, CImageParam::PERCEPTUAL_HASH, CImageParam::DEFAULT_HASH_DISTANCE);
+    int pos = -1;
+    int length = -1;
+    EXPECT_TRUE(param.MatchPost(Post(QStringLiteral("2"), Tag(other) + Tag(copy)), pos, length));
+    EXPECT_FALSE(param.MatchPost(Post(QStringLiteral("2"), Tag(other)), pos, length));
+    EXPECT_EQ(pos, -1);
+    EXPECT_EQ(length, -1);
+
+    // The files change behind the cache's back: the remembered hashes count.
+    Cached(QStringLiteral("hash-copy.png"), OTHER_CANVAS);
+    Cached(QStringLiteral("hash-other.png"), REFERENCE);
+    EXPECT_TRUE(param.MatchPost(Post(QStringLiteral("2"), Tag(copy)), pos, length));
+    EXPECT_FALSE(param.MatchPost(Post(QStringLiteral("2"), Tag(other)), pos, length));
+}
+
+namespace {
+
+forumsim::SimulatorOptions OneThreadForum()
+{
+    forumsim::SimulatorOptions options;
+    options.forums = {{"二维码吧", 1}};
+    return options;
+}
+
+std::shared_ptr<CQRCodeParam> QRCode(const QString& keyword, bool isRegex = false, bool ignoreCase = false)
+{
+    auto param = std::make_shared<CQRCodeParam>();
+    param->m_keyword.Set(keyword, isRegex, ignoreCase);
+    return param;
+}
+
+}  // namespace
+
+TEST_F(ImageMatchTest, QRCodesMatchWhenPresentOrWhenTheirTextHoldsTheKeyword)
+{
+    const forumsim::Simulator sim(OneThreadForum());
+    const QString code = Cached(QStringLiteral("qr-code"),
+                                QByteArray::fromStdString(sim.Picture(forumsim::PictureKind::SpamQRCode, 3)));
+    const QString photo = Cached(QStringLiteral("qr-photo"),
+                                 QByteArray::fromStdString(sim.Picture(forumsim::PictureKind::Ordinary, 3)));
+    const QString chatGroup = QString::fromStdString(sim.ChatGroupUrl(3));
+    const PostInfo withCode = Post(QStringLiteral("2"), Tag(photo) + Tag(code));
+    const PostInfo withoutCode = Post(QStringLiteral("3"), Tag(photo));
+
+    const struct {
+        const char* name;
+        std::shared_ptr<CQRCodeParam> param;
+        bool matchesCode;
+    } cases[] = {
+        {"any code", QRCode(QString()), true},
+        {"a word of its address", QRCode(QStringLiteral("chat-group.example")), true},
+        {"its address exactly", QRCode(chatGroup), true},
+        {"the letter case ignored", QRCode(QStringLiteral("CHAT-GROUP"), false, true), true},
+        {"the letter case kept", QRCode(QStringLiteral("CHAT-GROUP")), false},
+        {"a regular expression", QRCode(QStringLiteral("/join/[0-9]{6}$"), true), true},
+        {"a regular expression that fails", QRCode(QStringLiteral("^weixin:"), true), false},
+        {"another keyword", QRCode(QStringLiteral("加群")), false},
+    };
+    for (const auto& c : cases) {
+        int pos = -1;
+        int length = -1;
+        EXPECT_EQ(c.param->MatchPost(withCode, pos, length), c.matchesCode) << c.name;
+        EXPECT_FALSE(c.param->MatchPost(withoutCode, pos, length)) << c.name;
+        EXPECT_EQ(pos, -1) << c.name;
+        EXPECT_EQ(length, -1) << c.name;
+    }
+
+    // What was decoded is remembered with the picture, for the confirm dialog.
+    CImageCache& cache = CImageCache::GetInstance();
+    EXPECT_EQ(cache.RememberedQRCodes(code), std::optional<std::vector<QString>>(std::vector<QString>{chatGroup}));
+    EXPECT_EQ(cache.RememberedQRCodes(photo), std::optional<std::vector<QString>>(std::vector<QString>{}));
+    EXPECT_EQ(cache.RememberedQRCodes(QStringLiteral("http://127.0.0.1:1/forum/pic/never-seen.jpg")), std::nullopt);
+}
+
+TEST_F(ImageMatchTest, QRCodeConditionsDescribeWriteAndReadThemselves)
+{
+    const struct {
+        std::shared_ptr<CQRCodeParam> param;
+        QString description;
+        std::string xml;
+    } cases[] = {
+        {QRCode(QString()), QStringLiteral("含有二维码"),
+         "<Root><value><Name>二维码条件</Name><Keyword><IsRegex>0</IsRegex><IgnoreCase>0</IgnoreCase><Text></Text>"
+         "</Keyword></value></Root>"},
+        {QRCode(QStringLiteral("qun"), false, true), QStringLiteral("含有二维码，内容含有\"qun\"，忽略大小写"),
+         "<Root><value><Name>二维码条件</Name><Keyword><IsRegex>0</IsRegex><IgnoreCase>1</IgnoreCase><Text>qun</Text>"
+         "</Keyword></value></Root>"},
+        {QRCode(QStringLiteral("join/\\d+"), true), QStringLiteral("含有二维码，内容含有正则表达式\"join/\\d+\""),
+         "<Root><value><Name>二维码条件</Name><Keyword><IsRegex>1</IsRegex><IgnoreCase>0</IgnoreCase>"
+         "<Text>join/\\d+</Text></Keyword></value></Root>"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.param->GetDescription(), c.description);
+        tinyxml2::XMLDocument document;
+        tinyxml2::XMLElement* root = document.NewElement("Root");
+        document.InsertEndChild(root);
+        COption<std::shared_ptr<CConditionParam>> option("value", nullptr);
+        option.m_value = c.param;
+        option.Write(*root);
+        tinyxml2::XMLPrinter printer(nullptr, true);
+        document.Print(&printer);
+        EXPECT_EQ(std::string(printer.CStr()), c.xml);
+
+        const auto read = std::dynamic_pointer_cast<CQRCodeParam>(ReadCondition(c.xml));
+        ASSERT_NE(read, nullptr) << c.xml;
+        EXPECT_EQ(read->m_keyword, c.param->m_keyword);
+        const std::unique_ptr<CConditionParam> clone = read->Clone();
+        ASSERT_NE(dynamic_cast<const CQRCodeParam*>(clone.get()), nullptr);
+        EXPECT_EQ(clone->GetDescription(), c.description);
+    }
+}
+
+namespace {
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// The hash is only a new algorithm number in the rule file: a plan with it
+// and a plan of the older measures both come back byte for byte.
+TEST_F(ImageConditionTest, PlansWithAndWithoutTheHashMeasureRoundTripByteForByte)
+{
+    const QByteArray fixture = FileBytes(QStringLiteral(KORVANE_TEST_FIXTURES "/core/plan.xml"));
+    ASSERT_FALSE(fixture.isEmpty());
+    const QString reference = PictureFile(REFERENCE);
+    const auto pictureRule = [&reference](int algorithm, const char* threshold) {
+        return QByteArray("        <item>\n"
+                          "            <value>\n"
+                          "                <Name>广告图片</Name>\n"
+                          "                <Conditions>\n"
+                          "                    <item>\n"
+                          "                        <value>\n"
+                          "                            <Name>图片条件</Name>\n"
+                          "                            <Path>") +
+               reference.toUtf8() +
+               QByteArray("</Path>\n"
+                          "                            <Algorithm>") +
+               QByteArray::number(algorithm) +
+               QByteArray("</Algorithm>\n"
+                          "                            <IgnoreSize>0</IgnoreSize>\n"
+                          "                            <Threshold>") +
+               threshold +
+               QByteArray("</Threshold>\n"
+                          "                        </value>\n"
+                          "                    </item>\n"
+                          "                    <item>\n"
+                          "                        <value>\n"
+                          "                            <Name>二维码条件</Name>\n"
+                          "                            <Keyword>\n"
+                          "                                <IsRegex>0</IsRegex>\n"
+                          "                                <IgnoreCase>0</IgnoreCase>\n"
+                          "                                <Text>qun</Text>\n"
+                          "                            </Keyword>\n"
+                          "                        </value>\n"
+                          "                    </item>\n"
+                          "                </Conditions>\n"
+                          "                <ForceToConfirm>1</ForceToConfirm>\n"
+                          "                <TrigCount>2</TrigCount>\n"
+                          "            </value>\n"
+                          "        </item>\n");
+    };
+    const QByteArray rulesStart("    <IllegalRules>\n");
+    ASSERT_TRUE(fixture.contains(rulesStart));
+    const struct {
+        const char* name;
+        int algorithm;
+        const char* threshold;
+    } cases[] = {
+        {"perceptual hash", CImageParam::PERCEPTUAL_HASH, "10.000000"},
+        {"template matching", CImageParam::MATCH_TEMPLATE, "0.050000"},
+    };
+    for (const auto& c : cases) {
+        QByteArray text = fixture;
+        text.replace(rulesStart, rulesStart + pictureRule(c.algorithm, c.threshold));
+        const QString written = m_dir.filePath(QStringLiteral("written.xml"));
+        WriteFile(written, text);
+
+        MessageRecorder messages;  // the fixture's condition of an unknown type
+        CKVNCoreConfig plan("Plan");
+        ASSERT_TRUE(plan.Load(written)) << c.name;
+        ASSERT_EQ(plan.m_illegalRules->size(), 7u) << c.name;
+        const auto* picture =
+            dynamic_cast<const CImageParam*>(plan.m_illegalRules->front().m_conditions.front().get());
+        ASSERT_NE(picture, nullptr) << c.name;
+        EXPECT_EQ(picture->m_algorithm, c.algorithm) << c.name;
+        EXPECT_FALSE(picture->m_image.empty()) << c.name;
+        ASSERT_NE(dynamic_cast<const CQRCodeParam*>(plan.m_illegalRules->front().m_conditions.back().get()), nullptr);
+
+        const QString saved = m_dir.filePath(QStringLiteral("saved.xml"));
+        ASSERT_TRUE(plan.Save(saved)) << c.name;
+        EXPECT_EQ(FileBytes(saved).toStdString(), text.toStdString()) << c.name;
+    }
 }

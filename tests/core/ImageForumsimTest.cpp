@@ -7,10 +7,12 @@
 
 #include <core/ImageCache.h>
 #include <core/ImageCondition.h>
+#include <core/QRCodeCondition.h>
 
 #include <forumlink/ServiceSettings.h>
 #include <forumlink/TiebaClawerWeb.h>
 
+#include <forumsim/PictureSpam.h>
 #include <forumsim/Simulator.h>
 
 #include <QDir>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,6 +37,11 @@ namespace {
 using ItemKey = std::pair<forumsim::ItemKind, uint64_t>;
 
 const char* FORUM = "图片吧";
+
+uint64_t Id(const QString& text)
+{
+    return text.toULongLong();
+}
 
 class ImageForumsimTest : public testing::Test {
 protected:
@@ -80,11 +88,7 @@ protected:
     CImageParam SpamPicture()
     {
         CImageParam param;
-        param.m_imagePath = m_dir.filePath(QStringLiteral("reference.jpg"));
-        QFile file(param.m_imagePath);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(m_sim->ReferencePicture()));
-        file.close();
+        param.m_imagePath = ReferenceFile();
         param.m_algorithm = CImageParam::MATCH_TEMPLATE;
         param.m_threshold = 0.02;
         CImageCondition::UpdateImage(param);
@@ -92,15 +96,89 @@ protected:
         return param;
     }
 
+    struct Judged {
+        std::set<ItemKey> flagged;        // by the items of the post pages
+        std::set<ItemKey> flaggedInList;  // threads by their entry in the thread list
+        size_t items = 0;
+        int pos = -1;
+        int length = -1;
+    };
+
+    // Every item the web reader delivers, judged by one condition.
+    Judged JudgeForum(const CConditionParam& condition)
+    {
+        Judged judged;
+        const QString fid = QString::number(m_sim->Forum(FORUM).fid);
+        std::vector<ThreadInfo> threads;
+        EXPECT_TRUE(TiebaClawerWeb::GetInstance().GetThreads(QString::fromUtf8(FORUM), QStringLiteral("0"), threads));
+        EXPECT_EQ(threads.size(), m_sim->Threads(FORUM).size()) << "the whole forum fits on the first list page";
+        for (const ThreadInfo& thread : threads) {
+            ++judged.items;
+            if (condition.MatchThread(thread, judged.pos, judged.length))
+                judged.flaggedInList.insert({forumsim::ItemKind::Thread, Id(thread.tid)});
+            const std::optional<forumsim::ThreadRecord> record = m_sim->Thread(Id(thread.tid));
+            EXPECT_TRUE(record.has_value());
+            for (uint32_t page = 1; record && page <= record->totalPages; ++page) {
+                std::vector<PostInfo> posts;
+                std::vector<LzlInfo> lzls;
+                EXPECT_EQ(TiebaClawerWeb::GetInstance().GetPosts(fid, thread.tid, QString::number(page), posts, lzls),
+                          TiebaClawer::POSTS_OK);
+                for (const PostInfo& post : posts) {
+                    ++judged.items;
+                    // The forum counts a thread's opening post as the thread.
+                    if (condition.MatchPost(post, judged.pos, judged.length))
+                        judged.flagged.insert(post.floor == QLatin1String("1")
+                                                  ? ItemKey{forumsim::ItemKind::Thread, Id(post.tid)}
+                                                  : ItemKey{forumsim::ItemKind::Post, Id(post.pid)});
+                }
+                for (const LzlInfo& lzl : lzls) {
+                    ++judged.items;
+                    if (condition.MatchLzl(lzl, judged.pos, judged.length))
+                        judged.flagged.insert({forumsim::ItemKind::SubPost, Id(lzl.commentId)});
+                }
+            }
+        }
+        return judged;
+    }
+
+    // The items that show a picture of one of the kinds, by the forum's
+    // records (sub-posts show no pictures); the threads among them.
+    std::pair<std::set<ItemKey>, std::set<ItemKey>> Showing(const std::set<forumsim::PictureKind>& kinds) const
+    {
+        std::set<ItemKey> items;
+        std::set<ItemKey> threads;
+        for (const forumsim::ThreadRecord& thread : m_sim->Threads(FORUM)) {
+            for (const forumsim::PostRecord& post : m_sim->Posts(thread.tid)) {
+                const bool shows = std::any_of(post.content.begin(), post.content.end(), [&](const forumsim::Piece& piece) {
+                    return piece.type == forumsim::PieceType::Picture && kinds.count(piece.picture) != 0;
+                });
+                if (!shows)
+                    continue;
+                if (post.floor == 1) {
+                    items.insert({forumsim::ItemKind::Thread, thread.tid});
+                    threads.insert({forumsim::ItemKind::Thread, thread.tid});
+                } else {
+                    items.insert({forumsim::ItemKind::Post, post.pid});
+                }
+            }
+        }
+        return {items, threads};
+    }
+
+    // The reference picture as a file of the test's folder.
+    QString ReferenceFile()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("reference.jpg"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(m_sim->ReferencePicture()));
+        return path;
+    }
+
     QTemporaryDir m_dir;
     QString m_previous;
     std::unique_ptr<forumsim::Simulator> m_sim;
 };
-
-uint64_t Id(const QString& text)
-{
-    return text.toULongLong();
-}
 
 }  // namespace
 
@@ -108,42 +186,11 @@ TEST_F(ImageForumsimTest, AFullScanFlagsTheSpamPicturesAndNothingElse)
 {
     AddPictureItems();
     const CImageParam spam = SpamPicture();
-    const QString fid = QString::number(m_sim->Forum(FORUM).fid);
-
-    std::vector<ThreadInfo> threads;
-    ASSERT_TRUE(TiebaClawerWeb::GetInstance().GetThreads(QString::fromUtf8(FORUM), QStringLiteral("0"), threads));
-    ASSERT_EQ(threads.size(), m_sim->Threads(FORUM).size()) << "the whole forum fits on the first list page";
-
-    std::set<ItemKey> flaggedInList;
-    std::set<ItemKey> flagged;
-    size_t judged = 0;
-    int pos = -1;
-    int length = -1;
-    for (const ThreadInfo& thread : threads) {
-        ++judged;
-        if (spam.MatchThread(thread, pos, length))
-            flaggedInList.insert({forumsim::ItemKind::Thread, Id(thread.tid)});
-        const std::optional<forumsim::ThreadRecord> record = m_sim->Thread(Id(thread.tid));
-        ASSERT_TRUE(record.has_value());
-        for (uint32_t page = 1; page <= record->totalPages; ++page) {
-            std::vector<PostInfo> posts;
-            std::vector<LzlInfo> lzls;
-            ASSERT_EQ(TiebaClawerWeb::GetInstance().GetPosts(fid, thread.tid, QString::number(page), posts, lzls),
-                      TiebaClawer::POSTS_OK);
-            for (const PostInfo& post : posts) {
-                ++judged;
-                // The forum counts a thread's opening post as the thread.
-                if (spam.MatchPost(post, pos, length))
-                    flagged.insert(post.floor == QLatin1String("1") ? ItemKey{forumsim::ItemKind::Thread, Id(post.tid)}
-                                                                    : ItemKey{forumsim::ItemKind::Post, Id(post.pid)});
-            }
-            for (const LzlInfo& lzl : lzls) {
-                ++judged;
-                if (spam.MatchLzl(lzl, pos, length))
-                    flagged.insert({forumsim::ItemKind::SubPost, Id(lzl.commentId)});
-            }
-        }
-    }
+    const Judged judged = JudgeForum(spam);
+    const std::set<ItemKey>& flagged = judged.flagged;
+    const std::set<ItemKey>& flaggedInList = judged.flaggedInList;
+    int pos = judged.pos;
+    int length = judged.length;
 
     std::set<ItemKey> pictureSpam;
     std::set<ItemKey> pictureSpamThreads;
@@ -158,7 +205,7 @@ TEST_F(ImageForumsimTest, AFullScanFlagsTheSpamPicturesAndNothingElse)
     EXPECT_EQ(flagged, pictureSpam);
     EXPECT_FALSE(pictureSpamThreads.empty());
     EXPECT_EQ(flaggedInList, pictureSpamThreads) << "the thread list shows the opening post's pictures";
-    EXPECT_GT(judged, pictureSpam.size() * 10) << "a forum of mostly ordinary items";
+    EXPECT_GT(judged.items, pictureSpam.size() * 10) << "a forum of mostly ordinary items";
     EXPECT_EQ(pos, -1);
     EXPECT_EQ(length, -1);
 
@@ -171,4 +218,47 @@ TEST_F(ImageForumsimTest, AFullScanFlagsTheSpamPicturesAndNothingElse)
     EXPECT_FALSE(downloads.empty());
     for (const auto& [path, count] : downloads)
         EXPECT_EQ(count, 1) << path;
+}
+
+// Picture spam as it is re-posted: the hash rule flags exactly the items
+// that show a copy of the reference (the exact and faintly noisy ones of the
+// seeding included, not the one pasted into a larger photo), the QR rule
+// exactly those that show a code to a chat group; near-duplicate photos of
+// one another are no copies of the reference.
+TEST_F(ImageForumsimTest, TheHashAndQRCodeRulesFlagExactlyTheVariantsTheyTarget)
+{
+    AddPictureItems();
+    forumsim::PostPictureSpam(*m_sim, FORUM);
+
+    CImageParam hash;
+    hash.m_imagePath = ReferenceFile();
+    hash.m_algorithm = CImageParam::PERCEPTUAL_HASH;
+    hash.m_threshold = CImageParam::DEFAULT_HASH_DISTANCE;
+    CImageCondition::UpdateImage(hash);
+    ASSERT_FALSE(hash.m_image.empty());
+    std::set<forumsim::PictureKind> copies{std::begin(forumsim::REPOSTED_REFERENCE_KINDS),
+                                           std::end(forumsim::REPOSTED_REFERENCE_KINDS)};
+    copies.insert({forumsim::PictureKind::SpamExact, forumsim::PictureKind::SpamNear});
+    const auto [copyItems, copyThreads] = Showing(copies);
+    ASSERT_GE(copyItems.size(), 10u);
+    const Judged byHash = JudgeForum(hash);
+    EXPECT_EQ(byHash.flagged, copyItems);
+    EXPECT_EQ(byHash.flaggedInList, copyThreads);
+
+    CQRCodeParam code;
+    code.m_keyword.Set(QString::fromStdString(m_sim->Spam().chatGroupUrl), false, false);
+    const auto [codeItems, codeThreads] = Showing({forumsim::PictureKind::SpamQRCode});
+    ASSERT_EQ(codeItems.size(), 2u);
+    const Judged byCode = JudgeForum(code);
+    EXPECT_EQ(byCode.flagged, codeItems);
+    EXPECT_EQ(byCode.flaggedInList, codeThreads);
+
+    // The ground truth says the same.
+    std::set<ItemKey> labelledCodes;
+    for (const forumsim::LabeledItem& item : m_sim->Labels())
+        if (item.label == forumsim::SpamKind::QRCode)
+            labelledCodes.insert({item.kind, item.id});
+    EXPECT_EQ(labelledCodes, codeItems);
+    EXPECT_EQ(byHash.pos, -1);
+    EXPECT_EQ(byCode.length, -1);
 }

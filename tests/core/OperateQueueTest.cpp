@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -62,3 +64,50 @@ TEST(OperateQueue, StopWakesAWaitingConsumerAndKeepsTheRestBack)
 }
 
 }  // namespace
+
+TEST(OperateQueue, ATimedWaitEndsWithAnItemAStopOrACancellation)
+{
+    using Queue = BlockingQueue<int>;
+    using namespace std::chrono_literals;
+    // Each is met while the consumer waits without a limit in sight.
+    struct Case {
+        const char* what;
+        std::function<void(Queue&, std::atomic<bool>&)> end;
+        int expected;
+    };
+    const Case cases[] = {
+        {"an item", [](Queue& queue, std::atomic<bool>&) { queue.Push(7); }, Queue::POP_ITEM},
+        {"a stop", [](Queue& queue, std::atomic<bool>&) { queue.Stop(); }, Queue::POP_STOPPED},
+        {"a cancellation",
+         [](Queue& queue, std::atomic<bool>& cancelled) {
+             cancelled = true;
+             queue.Interrupt();
+         },
+         Queue::POP_EMPTY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Queue queue;
+        std::atomic<bool> cancelled{false};
+        std::atomic<bool> waiting{false};
+        int item = 0;
+        int popped = -1;
+        std::thread consumer([&] {
+            waiting = true;
+            popped = queue.PopFor(item, std::chrono::hours(1), [&] { return cancelled.load(); });
+        });
+        while (!waiting)
+            std::this_thread::yield();
+        c.end(queue, cancelled);
+        consumer.join();
+        EXPECT_EQ(popped, c.expected);
+        if (c.expected == Queue::POP_ITEM) {
+            EXPECT_EQ(item, 7);
+        }
+    }
+    // Without anything to wait for, an empty queue answers at once.
+    Queue queue;
+    int item = 0;
+    EXPECT_EQ(queue.TryPop(item), Queue::POP_EMPTY);
+    EXPECT_EQ(queue.PopFor(item, 0ms, [] { return false; }), Queue::POP_EMPTY);
+}

@@ -8,4 +8,5 @@ korvane_add_test(core_image_tests
     ${CMAKE_CURRENT_LIST_DIR}/ImageCacheTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImageForumsimTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScanPicturesTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PerceptualHashTest.cpp
   LIBS KorvaneCore ForumSim PkgConfig::HTTPLIB)

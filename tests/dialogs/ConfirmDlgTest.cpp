@@ -6,7 +6,11 @@
 #include <dialogs/ConfirmDlg.h>
 #include <dialogs/ImageViewDlg.h>
 
+#include <core/ImageCache.h>
 #include <core/Operation.h>
+#include <core/QRCodeCondition.h>
+
+#include <forumsim/Simulator.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -393,4 +397,38 @@ TEST(ConfirmDlgDeathTest, AQuestionStillOpenWhenTheApplicationGoesEndsUnanswered
             _exit(result == CONFIRM_UNANSWERED && later == CONFIRM_UNANSWERED ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Where a QR code leads cannot be read off the picture: once a rule has
+// decoded the codes of the item's pictures, the dialog lists their texts
+// after the item, the matched text still selected where it was.
+TEST_F(ConfirmDlgPictureTest, TheItemsDecodedQRCodesAreShownAfterIt)
+{
+    const uint64_t tid = sim->AddThread({{}, {}, "扫码", {forumsim::Piece::MakeText("进群"),
+                                                          forumsim::Piece::MakePicture(forumsim::PictureKind::SpamQRCode)},
+                                         forumsim::SpamKind::QRCode, 0});
+    const forumsim::PostRecord opening = sim->Posts(tid).front();
+    auto post = MakePost(QString::fromStdString(opening.webHtml));
+    std::vector<QString> urls;
+    GetImageUrls(*post, urls);
+    ASSERT_EQ(urls.size(), 1u);
+    const QString group = QString::fromStdString(sim->ChatGroupUrl(opening.content[1].number));
+
+    ManualClock clock;
+    CConfirmPacing pacing(clock.Clock(), 0ms);
+    {
+        // Not decoded yet: nothing is decoded for the dialog.
+        Operation operation(0, 0, 2, QStringLiteral("扫码"), MakePost(post->content));
+        CConfirmDlg dialog(&operation, pacing);
+        EXPECT_FALSE(dialog.m_edit->toPlainText().contains(QStringLiteral("二维码：")));
+    }
+    CQRCodeParam param;
+    int pos = 0;
+    int length = 0;
+    ASSERT_TRUE(param.MatchPost(*post, pos, length));
+    Operation operation(0, 0, 2, QStringLiteral("扫码"), std::move(post));
+    CConfirmDlg dialog(&operation, pacing);
+    EXPECT_TRUE(dialog.m_edit->toPlainText().endsWith(QStringLiteral("\n楼层：7\n二维码：") + group))
+        << dialog.m_edit->toPlainText().toStdString();
+    EXPECT_EQ(SelectedText(dialog), dialog.m_edit->toPlainText().left(2));
 }

@@ -2,6 +2,7 @@
 // the note, and the list files they export and import.
 
 #include "GuiTestSupport.h"
+#include "InputAnswer.h"
 
 #include <dialogkit/InputDlg.h>
 #include <dialogkit/NormalListPage.h>
@@ -65,27 +66,6 @@ std::vector<QString> Rows(const CListPage& page, int column = 0)
     for (int row = 0; row < page.RowCount(); ++row)
         rows.push_back(page.ItemText(row, column));
     return rows;
-}
-
-// The next input prompt: checks its title and text, types text (and ticks
-// the check box when asked), then confirms or cancels it.
-void AnswerInput(const QString& title, const QString& shown, const QString& typed, bool confirm,
-                 bool tickRegex = false)
-{
-    WhenModal([=](QWidget* modal) {
-        auto* dialog = qobject_cast<CInputDlg*>(modal);
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->windowTitle(), title);
-        EXPECT_EQ(dialog->m_edit->text(), shown);
-        dialog->m_edit->selectAll();
-        if (typed.isEmpty())
-            dialog->m_edit->clear();
-        else
-            TypeText(dialog->m_edit, typed);
-        if (tickRegex)
-            dialog->m_regexCheck->click();
-        dialog->findChild<QPushButton*>(confirm ? QStringLiteral("ok") : QStringLiteral("cancel"))->click();
-    });
 }
 
 class ListPageTest : public ::testing::Test {

@@ -598,6 +598,41 @@ TEST_F(HTTPHelperTest, FailedConnectionsAnswerEmptyAndTheLimitLeavesTheBodyAlone
     EXPECT_EQ(body, "stale");
 }
 
+TEST_F(HTTPHelperTest, RawDownloadsReportTheStatusOfTheLastAnswer)
+{
+    server.answer("/moved.jpg", {302, {{"Location", "/image.jpg"}}, ""});
+    server.answer("/image.jpg", {200, {{"Content-Type", "image/jpeg"}}, "jpeg bytes"});
+    server.answer("/gone.jpg", {404, {{"Content-Type", "text/html"}}, "<h1>404</h1>"});
+    server.answer("/broken.jpg", {500, {{"Content-Type", "text/html"}}, "<h1>500</h1>"});
+    const struct {
+        QString url;
+        int status;
+        QByteArray body;
+    } cases[] = {
+        {server.url("/image.jpg"), 200, "jpeg bytes"},
+        {server.url("/moved.jpg"), 200, "jpeg bytes"},
+        {server.url("/gone.jpg"), 404, "<h1>404</h1>"},
+        {server.url("/broken.jpg"), 500, "<h1>500</h1>"},
+        // No answer at all, or half of one.
+        {QString("http://127.0.0.1:%1/").arg(UnusedPort()), 0, ""},
+        {server.url("/cut-off"), 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        QByteArray body;
+        int status = -1;
+        EXPECT_EQ(HTTPGetRaw(c.url, &body, nullptr, &status), REQUEST_OK);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(body, c.body);
+    }
+
+    SetHTTPTimeLimit(300);
+    int status = -1;
+    QByteArray body;
+    EXPECT_EQ(HTTPGetRaw(server.url("/stall"), &body, nullptr, &status), REQUEST_TIMEOUT);
+    EXPECT_EQ(status, -1) << "no status without an answer";
+}
+
 TEST_F(HTTPHelperTest, OnlyHttpSchemesAreFetched)
 {
     QTemporaryFile local;

@@ -1,4 +1,4 @@
-// The five condition editors: their checks, their tests, and what "确定"
+// The six condition editors: their checks, their tests, and what "确定"
 // writes into the parameter.
 
 #include "RulesTestSupport.h"
@@ -7,10 +7,12 @@
 #include <rules/ImageConditionDlg.h>
 #include <rules/KeywordConditionDlg.h>
 #include <rules/LevelConditionDlg.h>
+#include <rules/QRCodeConditionDlg.h>
 #include <rules/TimeConditionDlg.h>
 
 #include <core/FloorCondition.h>
 #include <core/ImageCondition.h>
+#include <core/QRCodeCondition.h>
 #include <core/TimeCondition.h>
 
 #include <QCheckBox>
@@ -23,6 +25,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+
+#include <forumsim/Simulator.h>
 
 using namespace gui_test;
 using namespace rules_test;
@@ -192,17 +196,37 @@ TEST_F(ImageConditionDlgTest, AlgorithmDecidesWhichControlsApply)
     CImageParam param;
     CImageConditionDlg dialog(param);
     EXPECT_EQ(dialog.m_threshold->text(), QStringLiteral("35.00000"));
-    EXPECT_EQ(dialog.m_explanation->text().count(QLatin1Char('\n')), 3);
+    // One line per measure, then the advice.
+    const QStringList lines = dialog.m_explanation->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("感知哈希："))) << lines[3].toStdString();
+    EXPECT_TRUE(lines[3].contains(QStringLiteral("最大汉明距离"))) << "the threshold's meaning";
+    EXPECT_EQ(lines[4], QStringLiteral("建议先测试决定阈值取多少"));
+    EXPECT_EQ(dialog.m_algorithm->itemText(CImageParam::PERCEPTUAL_HASH), QStringLiteral("感知哈希"));
+    // The hash proposes a threshold of its own scale, and leaving it the
+    // default of the other measures.
     const struct {
         int algorithm;
         bool ignoreSize;
         bool threshold;
-    } cases[] = {{0, false, false}, {1, true, true}, {2, true, true}, {3, false, true}};
+        QString thresholdText;
+    } cases[] = {{0, false, false, QStringLiteral("35.00000")},
+                 {1, true, true, QStringLiteral("35.00000")},
+                 {4, false, true, QStringLiteral("10.00000")},
+                 {2, true, true, QStringLiteral("35.00000")},
+                 {3, false, true, QStringLiteral("35.00000")}};
     for (const auto& c : cases) {
         dialog.m_algorithm->setCurrentIndex(c.algorithm);
         EXPECT_EQ(dialog.m_ignoreSize->isEnabled(), c.ignoreSize) << c.algorithm;
         EXPECT_EQ(dialog.m_threshold->isEnabled(), c.threshold) << c.algorithm;
+        EXPECT_EQ(dialog.m_threshold->text(), c.thresholdText) << c.algorithm;
     }
+    // A threshold the user typed for the hash stays while the hash stays.
+    param.m_algorithm = CImageParam::PERCEPTUAL_HASH;
+    param.m_threshold = 6;
+    CImageConditionDlg hash(param);
+    EXPECT_EQ(hash.m_threshold->text(), QStringLiteral("6.00000"));
+    EXPECT_FALSE(hash.m_ignoreSize->isEnabled());
     param.m_algorithm = 0;
     CImageConditionDlg exact(param);
     EXPECT_FALSE(exact.m_threshold->isEnabled());
@@ -215,6 +239,8 @@ TEST_F(ImageConditionDlgTest, TestMatchSaysWhatTheComparisonFound)
     const QString other = Picture(QStringLiteral("other.png"), 120, 90, 100);
     const QString narrow = Picture(QStringLiteral("narrow.png"), 20, 90);
     const QString large = Picture(QStringLiteral("large.png"), 240, 180);
+    const QString twiceAsLarge = m_dir.filePath(QStringLiteral("twice.png"));
+    ASSERT_TRUE(QImage(reference).scaled(240, 180, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(twiceAsLarge));
     const struct {
         int algorithm;
         QString threshold;
@@ -235,6 +261,11 @@ TEST_F(ImageConditionDlgTest, TestMatchSaysWhatTheComparisonFound)
         {1, QStringLiteral("35"), m_dir.filePath(QStringLiteral("gone.png")), same,
          {QStringLiteral("加载图片失败：") + m_dir.filePath(QStringLiteral("gone.png"))}},
         {1, QStringLiteral("abc"), reference, same, {QStringLiteral("阈值应为数字")}},
+        {4, QStringLiteral("10"), reference, same, {QStringLiteral("汉明距离：0，匹配成功")}},
+        {4, QStringLiteral("2"), reference, twiceAsLarge, {QStringLiteral("汉明距离：0，匹配成功")}},
+        // No picture is too narrow for the hash.
+        {4, QStringLiteral("64"), reference, narrow, {QStringLiteral("汉明距离：%1，匹配成功")}},
+        {4, QStringLiteral("-1"), reference, same, {QStringLiteral("汉明距离：0，匹配失败")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.messages.front().toStdString());
@@ -246,7 +277,14 @@ TEST_F(ImageConditionDlgTest, TestMatchSaysWhatTheComparisonFound)
         dialog.m_threshold->setText(c.threshold);
         dialog.m_testImage->setText(c.test);
         dialog.m_testMatch->click();
-        EXPECT_EQ(Texts(messages), c.messages);
+        if (c.messages.front().contains(QStringLiteral("%1"))) {
+            // The narrow picture's distance is whatever its hash gives.
+            ASSERT_EQ(messages.requests.size(), 1u);
+            EXPECT_TRUE(messages.requests[0].text.startsWith(QStringLiteral("汉明距离："))) << messages.requests[0].text.toStdString();
+            EXPECT_TRUE(messages.requests[0].text.endsWith(QStringLiteral("，匹配成功")));
+        } else {
+            EXPECT_EQ(Texts(messages), c.messages);
+        }
         // Testing changes nothing of the condition.
         EXPECT_TRUE(param.m_imagePath.isEmpty());
         EXPECT_TRUE(param.m_image.empty());
@@ -290,6 +328,82 @@ TEST_F(ImageConditionDlgTest, ConfirmWritesTheControlsAndLoadsThePicture)
     ASSERT_FALSE(param.m_image.empty());
     EXPECT_EQ(param.m_image.channels(), 1);
     EXPECT_EQ(param.GetDescription(), QStringLiteral("含有图片\"") + reference + QStringLiteral("\"，SSIM > 0.85000，忽略尺寸"));
+}
+
+class QRCodeConditionDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString File(const QString& name, const std::string& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(bytes));
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(QRCodeConditionDlgTest, TestMatchShowsTheCodesAndWhetherTheKeywordIsInThem)
+{
+    forumsim::SimulatorOptions options;
+    options.forums = {{"二维码吧", 1}};
+    const forumsim::Simulator sim(options);
+    const QString code = File(QStringLiteral("code.jpg"), sim.Picture(forumsim::PictureKind::SpamQRCode, 5));
+    const QString photo = File(QStringLiteral("photo.jpg"), sim.Picture(forumsim::PictureKind::Ordinary, 5));
+    const QString group = QString::fromStdString(sim.ChatGroupUrl(5));
+    const struct {
+        QString keyword;
+        bool isRegex;
+        QString test;
+        QString message;
+    } cases[] = {
+        {QString(), false, code, QStringLiteral("识别到的二维码：\n") + group + QStringLiteral("\n匹配成功")},
+        {QStringLiteral("chat-group"), false, code, QStringLiteral("识别到的二维码：\n") + group + QStringLiteral("\n匹配成功")},
+        {QStringLiteral("weixin"), false, code, QStringLiteral("识别到的二维码：\n") + group + QStringLiteral("\n匹配失败")},
+        {QStringLiteral("join/\\d{6}$"), true, code, QStringLiteral("识别到的二维码：\n") + group + QStringLiteral("\n匹配成功")},
+        {QString(), false, photo, QStringLiteral("图片中没有识别到二维码，匹配失败")},
+        {QString(), false, m_dir.filePath(QStringLiteral("missing.jpg")), QStringLiteral("加载测试图片失败！")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        MessageRecorder messages;
+        CQRCodeParam param;
+        CQRCodeConditionDlg dialog(param);
+        dialog.m_keyword->setText(c.keyword);
+        dialog.m_isRegex->setChecked(c.isRegex);
+        dialog.m_testImage->setText(c.test);
+        dialog.m_testMatch->click();
+        EXPECT_EQ(Texts(messages), std::vector<QString>{c.message});
+        EXPECT_TRUE(param.m_keyword.text.isEmpty()) << "testing changes nothing of the condition";
+    }
+}
+
+TEST_F(QRCodeConditionDlgTest, ConfirmWritesTheKeywordAndABadPatternKeepsTheEditorOpen)
+{
+    CQRCodeParam param;
+    param.m_keyword.Set(QStringLiteral("qun"), false, true);
+    {
+        CQRCodeConditionDlg dialog(param);
+        EXPECT_EQ(dialog.m_keyword->text(), QStringLiteral("qun"));
+        EXPECT_TRUE(dialog.m_ignoreCase->isChecked());
+        EXPECT_FALSE(dialog.m_isRegex->isChecked());
+        dialog.m_keyword->setText(QStringLiteral("(unclosed"));
+        dialog.m_isRegex->setChecked(true);
+        MessageRecorder messages;
+        dialog.m_ok->click();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(messages.requests.size(), 1u) << "the pattern's error is reported";
+        EXPECT_EQ(param.m_keyword.text, QStringLiteral("qun"));
+
+        dialog.m_keyword->setText(QStringLiteral("join/[0-9]+"));
+        dialog.m_ok->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(param.m_keyword, RegexText(QStringLiteral("join/[0-9]+"), true, true));
+    EXPECT_EQ(param.GetDescription(), QStringLiteral("含有二维码，内容含有正则表达式\"join/[0-9]+\"，忽略大小写"));
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ TEST_F(ConditionRegistryTest, BuiltInEditorsComeInTheirOrder)
 {
     const std::vector<QString> expected = {QStringLiteral("关键词条件"), QStringLiteral("等级条件"),
                                            QStringLiteral("时间条件"), QStringLiteral("图片条件"),
-                                           QStringLiteral("楼层条件")};
+                                           QStringLiteral("楼层条件"), QStringLiteral("二维码条件")};
     EXPECT_EQ(CConditionGUIManager::GetInstance().Names(), expected);
     EXPECT_EQ(CConditionGUIManager::GetInstance().Find(QStringLiteral("图片条件")), 3);
     EXPECT_EQ(CConditionGUIManager::GetInstance().Find(QStringLiteral("未注册条件")), -1);
@@ -41,7 +41,7 @@ TEST_F(ConditionRegistryTest, PluginRegistrationRefusedForUnknownOrTakenNames)
     };
     EXPECT_FALSE(AddConditionGUI(QStringLiteral("插件条件"), pluginEditor));
     EXPECT_FALSE(AddConditionGUI(CKeywordCondition::Name(), pluginEditor));
-    EXPECT_EQ(CConditionGUIManager::GetInstance().Entries().size(), 5u);
+    EXPECT_EQ(CConditionGUIManager::GetInstance().Entries().size(), 6u);
     EXPECT_EQ(CConditionGUIManager::GetInstance().Find(QStringLiteral("插件条件")), -1);
 
     // The keyword editor is still the built-in one: it opens its window.
@@ -67,7 +67,7 @@ TEST_F(ConditionRegistryTest, PluginTypeKnownToTheCoreGetsItsEditorOnce)
     const CConditionGUIManager::Editor editor = [](CConditionParam* param) { return param; };
     EXPECT_TRUE(AddConditionGUI(QStringLiteral("插件的条件"), editor));
     EXPECT_FALSE(AddConditionGUI(QStringLiteral("插件的条件"), editor));
-    ASSERT_EQ(CConditionGUIManager::GetInstance().Names().size(), 6u);
+    ASSERT_EQ(CConditionGUIManager::GetInstance().Names().size(), 7u);
     EXPECT_EQ(CConditionGUIManager::GetInstance().Names().back(), QStringLiteral("插件的条件"));
 }
 

@@ -88,7 +88,7 @@ TEST_F(RulesPageTest, CancelledTypeChoiceAndRuleEditorAddNothing)
     bool choiceSeen = false;
     WhenWindow<CInputIllegalRuleDlg>([&](CInputIllegalRuleDlg* editor) {
         WhenWindow<CComboDlg>([&](CComboDlg* choice) {
-            choiceSeen = choice->windowTitle() == QStringLiteral("条件类型：") && choice->m_combo->count() == 5 &&
+            choiceSeen = choice->windowTitle() == QStringLiteral("条件类型：") && choice->m_combo->count() == 6 &&
                          choice->m_combo->currentIndex() == 0;
             choice->reject();
         });

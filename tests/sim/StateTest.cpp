@@ -165,6 +165,11 @@ TEST(SimStateTest, PicturesAreRealImagesAndTheSpamOnesResembleTheReference) {
                     EXPECT_LT(cv::PSNR(picture, scaled), 20.0);
                     break;
                 }
+                default:
+                    // The re-posted variants are posted on demand
+                    // (PictureSpam.h), never seeded.
+                    ADD_FAILURE() << "seeded " << PictureKindName(piece.picture);
+                    break;
                 }
             }
         }

@@ -41,6 +41,7 @@ protected:
         options.seed = m_seed;
         options.forums = {{m_forumName, m_threads}};
         options.serverThreads = 4;
+        Configure(options);
         sim = std::make_unique<forumsim::Simulator>(options);
         sim->Start();
         const std::string service = sim->ServiceXml();
@@ -55,6 +56,8 @@ protected:
     }
 
     QString WebHost() const { return QString::fromStdString(sim->BaseUrl()); }
+    // What a test sets beyond the forum before the simulator is made.
+    virtual void Configure(forumsim::SimulatorOptions& options) {}
 
     std::unique_ptr<forumsim::Simulator> sim;
     const char* const m_forumName;

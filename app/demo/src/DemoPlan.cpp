@@ -6,6 +6,7 @@
 #include <core/ImageCondition.h>
 #include <core/KeywordCondition.h>
 #include <core/LevelCondition.h>
+#include <core/QRCodeCondition.h>
 
 #include <memory>
 
@@ -72,5 +73,19 @@ void MakeDemoPlan(CPlan& plan, const forumsim::SpamProfile& spam, const QString&
         picture->m_threshold = 0.05;
         CImageCondition::UpdateImage(*picture);
         rules.push_back(Rule(QStringLiteral("广告图片"), {picture}));
+
+        // The same picture re-encoded, resized, cropped or marked, which
+        // pixels no longer find.
+        auto copies = std::make_shared<CImageParam>();
+        copies->m_imagePath = referencePicture;
+        copies->m_algorithm = CImageParam::PERCEPTUAL_HASH;
+        copies->m_threshold = CImageParam::DEFAULT_HASH_DISTANCE;
+        CImageCondition::UpdateImage(*copies);
+        rules.push_back(Rule(QStringLiteral("广告图片（转载）"), {copies}));
+    }
+    if (!spam.chatGroupUrl.empty() && CCondition::IsRegistered(CQRCodeCondition::Name())) {
+        auto code = std::make_shared<CQRCodeParam>();
+        code->m_keyword.Set(QString::fromStdString(spam.chatGroupUrl), false, true);
+        rules.push_back(Rule(QStringLiteral("二维码引流进群"), {code}));
     }
 }

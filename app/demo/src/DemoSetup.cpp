@@ -9,6 +9,7 @@
 
 #include <helper/FileHelper.h>
 
+#include <forumsim/PictureSpam.h>
 #include <forumsim/Simulator.h>
 
 #include <QDir>
@@ -102,9 +103,14 @@ std::optional<QString> CDemoSetup::Start(const QString& folder, DemoFailure& fai
     options.forums = {{FORUM_NAME.toStdString(), m_options.threads}};
     options.trafficPerMinute = m_options.trafficPerMinute;
     options.trafficSpamShare = SPAM_SHARE;
+    options.faults.deleteRatePerMinute = m_options.deleteRatePerMinute;
+    options.faults.deleteBurst = m_options.deleteBurst;
     try {
         m_sim = std::make_unique<forumsim::Simulator>(options);
         m_sim->Start();
+        // Picture spam as it is really re-posted, for the plan's hash and
+        // QR-code rules to catch.
+        forumsim::PostPictureSpam(*m_sim, FORUM_NAME.toStdString());
         m_sim->WriteServiceXml((m_folder + QStringLiteral("/service.xml")).toStdString());
     } catch (const std::exception& error) {
         m_sim.reset();

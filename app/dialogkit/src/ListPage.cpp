@@ -1,5 +1,6 @@
 #include <dialogkit/ListPage.h>
 
+#include <dialogkit/DialogButton.h>
 #include <dialogkit/ListFiles.h>
 
 #include <helper/PlatformHooks.h>
@@ -11,19 +12,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-QPushButton* MakeButton(const QString& text, const char* name, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    // Enter in the list must not press whichever button had the focus last.
-    button->setAutoDefault(false);
-    return button;
-}
-
-} // namespace
 
 void SetUpRowList(QTableWidget* table)
 {
@@ -38,12 +26,12 @@ void SetUpRowList(QTableWidget* table)
 
 CListPage::CListPage(QWidget* parent)
     : CNormalDlg(parent), m_list(new QTableWidget(0, 1, this)),
-      m_add(MakeButton(QStringLiteral("添加"), "add", this)),
-      m_delete(MakeButton(QStringLiteral("删除"), "delete", this)),
-      m_modify(MakeButton(QStringLiteral("修改"), "modify", this)),
-      m_clear(MakeButton(QStringLiteral("清除"), "clear", this)),
-      m_export(MakeButton(QStringLiteral("导出"), "export", this)),
-      m_import(MakeButton(QStringLiteral("导入"), "import", this)),
+      m_add(MakeDialogButton(QStringLiteral("添加"), "add", this)),
+      m_delete(MakeDialogButton(QStringLiteral("删除"), "delete", this)),
+      m_modify(MakeDialogButton(QStringLiteral("修改"), "modify", this)),
+      m_clear(MakeDialogButton(QStringLiteral("清除"), "clear", this)),
+      m_export(MakeDialogButton(QStringLiteral("导出"), "export", this)),
+      m_import(MakeDialogButton(QStringLiteral("导入"), "import", this)),
       m_note(new QLabel(QStringLiteral("一些提示"), this)), m_pageLayout(new QVBoxLayout(this)),
       m_noteRow(new QHBoxLayout), m_noteColor(255, 0, 0)
 {

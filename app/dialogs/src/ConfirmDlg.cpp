@@ -23,11 +23,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace {
 
 // What the dialog shows of an item: the text the rules saw first, so that
-// the matched position needs no shift, then who wrote it and where.
+// the matched position needs no shift, then who wrote it and where, then
+// where the QR codes of its pictures lead, as far as a rule decoded them:
+// a code's text is what the moderator cannot read off the picture.
 QString ItemText(const TBObject& object)
 {
     QString text = object.GetContent() + QStringLiteral("\r\n\r\n作者：") + object.authorNameShow;
@@ -36,6 +39,13 @@ QString ItemText(const TBObject& object)
         text += QStringLiteral("\r\n等级：") + post.levelId + QStringLiteral("\r\n楼层：") + post.floor;
     } else if (object.objectType == TBObject::LZL_OBJECT) {
         text += QStringLiteral("\r\n回复楼层：") + static_cast<const LzlInfo&>(object).floor;
+    }
+    std::vector<QString> urls;
+    GetImageUrls(object, urls);
+    for (const QString& url : urls) {
+        const std::optional<std::vector<QString>> codes = CImageCache::GetInstance().RememberedQRCodes(url);
+        for (const QString& code : codes.value_or(std::vector<QString>()))
+            text += QStringLiteral("\r\n二维码：") + code;
     }
     return text;
 }

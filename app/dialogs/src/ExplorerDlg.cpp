@@ -1,7 +1,7 @@
 #include <dialogs/ExplorerDlg.h>
 
 #include "DialogUnits.h"
-#include "RequestThread.h"
+#include <gui/RequestThread.h>
 
 #include <dialogs/ExplorerPages.h>
 #include <dialogs/ImageViewDlg.h>

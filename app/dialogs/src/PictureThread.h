@@ -3,7 +3,7 @@
 // life and joined at exit, so that no window ever waits for the picture
 // host, not even when it closes in the middle of a download.
 
-#include "RequestThread.h"
+#include <gui/RequestThread.h>
 
 #include <QImage>
 #include <QPointer>

@@ -4,6 +4,7 @@
 
 #include <base/AppEvents.h>
 #include <base/AppObjects.h>
+#include <base/HistoryRecording.h>
 #include <base/Paths.h>
 #include <base/Session.h>
 
@@ -17,6 +18,8 @@
 #include <plugin/PluginDlg.h>
 
 #include <settings/SettingDlg.h>
+
+#include <stats/StatsDlg.h>
 
 #include <helper/Encoding.h>
 #include <helper/FileHelper.h>
@@ -91,6 +94,7 @@ void CKorvaneDlg::CreateControls()
     m_pageEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_pageEdit));
     m_pageEdit->setMaximumWidth(48);
     m_explorerButton = new QPushButton(QStringLiteral("查看帖子"), this);
+    m_statsButton = new QPushButton(QStringLiteral("统计"), this);
     m_pluginButton = new QPushButton(QStringLiteral("插件"), this);
     m_settingButton = new QPushButton(QStringLiteral("设置"), this);
     m_startButton->setEnabled(false);
@@ -121,6 +125,7 @@ void CKorvaneDlg::CreateControls()
     controls->addWidget(new QLabel(QStringLiteral("页"), this));
     controls->addStretch(1);
     controls->addWidget(m_explorerButton);
+    controls->addWidget(m_statsButton);
     controls->addWidget(m_pluginButton);
     controls->addWidget(m_settingButton);
 
@@ -145,6 +150,7 @@ void CKorvaneDlg::ConnectControls()
     connect(m_startButton, &QPushButton::clicked, this, &CKorvaneDlg::OnStartScan);
     connect(m_stopButton, &QPushButton::clicked, this, &CKorvaneDlg::OnStopScan);
     connect(m_explorerButton, &QPushButton::clicked, this, &CKorvaneDlg::OnOpenExplorer);
+    connect(m_statsButton, &QPushButton::clicked, this, &CKorvaneDlg::OnOpenStats);
     connect(m_pluginButton, &QPushButton::clicked, this, &CKorvaneDlg::OnOpenPlugins);
     connect(m_settingButton, &QPushButton::clicked, this, &CKorvaneDlg::OnOpenSettings);
     connect(m_clearLogStatic, &CTextButton::clicked, this, &CKorvaneDlg::OnClearLog);
@@ -260,6 +266,9 @@ void CKorvaneDlg::ForumSet(const QString& typedName)
     m_log.Log(QStringLiteral("<font color=green>确认监控贴吧：</font>") + HTMLEscape(forumName) +
               QStringLiteral("<font color=green> 吧，使用账号：</font>") + HTMLEscape(userName));
     g_postSetTiebaEvent(typedName);
+    // After the listeners the plug-ins add when the forum is set, so that
+    // it records their last word.
+    m_historyRecorder = StartHistoryRecorder(forumName);
 }
 
 void CKorvaneDlg::ForumNotSet()
@@ -304,6 +313,13 @@ void CKorvaneDlg::OnOpenExplorer()
     // An open explorer is neither doubled nor brought forward.
     if (!m_explorerDlg)
         CExplorerDlg::Open(m_explorerDlg);
+}
+
+void CKorvaneDlg::OnOpenStats()
+{
+    // An open statistics window is neither doubled nor brought forward.
+    if (!m_statsDlg)
+        CStatsDlg::Open(m_statsDlg);
 }
 
 void CKorvaneDlg::OnOpenPlugins()
@@ -366,10 +382,14 @@ void CKorvaneDlg::OnDestroy()
         m_pluginDlg->DestroyWindow();
     if (m_settingDlg)
         m_settingDlg->DestroyWindow();
+    if (m_statsDlg)
+        m_statsDlg->DestroyWindow();
     m_bannedUserResetTimer.stop();
     if (m_notifyIcon)
         m_notifyIcon->hide();
     WaitForAutoUpdate();
+    // The scan has stopped: what it judged is written before the program goes.
+    m_historyRecorder.reset();
     SaveOnDestroy(CurrentPlanName());
 }
 

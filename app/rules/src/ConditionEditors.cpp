@@ -4,12 +4,14 @@
 #include <rules/ImageConditionDlg.h>
 #include <rules/KeywordConditionDlg.h>
 #include <rules/LevelConditionDlg.h>
+#include <rules/QRCodeConditionDlg.h>
 #include <rules/TimeConditionDlg.h>
 
 #include <core/FloorCondition.h>
 #include <core/ImageCondition.h>
 #include <core/KeywordCondition.h>
 #include <core/LevelCondition.h>
+#include <core/QRCodeCondition.h>
 #include <core/TimeCondition.h>
 
 #include <QApplication>
@@ -30,4 +32,5 @@ void RegisterConditionEditors()
     registry.Register(CTimeCondition::Name(), MakeConditionEditor<CTimeConditionDlg, CTimeParam>());
     registry.Register(CImageCondition::Name(), MakeConditionEditor<CImageConditionDlg, CImageParam>());
     registry.Register(CFloorCondition::Name(), MakeConditionEditor<CFloorConditionDlg, CFloorParam>());
+    registry.Register(CQRCodeCondition::Name(), MakeConditionEditor<CQRCodeConditionDlg, CQRCodeParam>());
 }

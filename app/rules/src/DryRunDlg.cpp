@@ -1,5 +1,7 @@
 #include <rules/DryRunDlg.h>
 
+#include <stats/ItemNames.h>
+
 #include <forumlink/ServiceSettings.h>
 #include <forumlink/TiebaClawerProxy.h>
 
@@ -16,32 +18,6 @@
 namespace {
 
 enum Column { ITEM = 0, KIND, RULE, MATCH, LINK, COLUMN_COUNT };
-
-QString KindName(const TBObject& item)
-{
-    switch (item.objectType) {
-    case TBObject::THREAD_OBJECT:
-        return QStringLiteral("主题");
-    case TBObject::POST_OBJECT:
-        return QStringLiteral("帖子");
-    default:
-        return QStringLiteral("楼中楼");
-    }
-}
-
-QString ItemName(const DryRunCatch& caught)
-{
-    const TBObject& item = *caught.item;
-    switch (item.objectType) {
-    case TBObject::THREAD_OBJECT:
-        return caught.threadTitle;
-    case TBObject::POST_OBJECT:
-        return caught.threadTitle + QStringLiteral(" ") + static_cast<const PostInfo&>(item).floor + QStringLiteral("楼");
-    default:
-        return caught.threadTitle + QStringLiteral(" ") + static_cast<const LzlInfo&>(item).floor +
-               QStringLiteral("楼回复");
-    }
-}
 
 // Line ends of the page source would break the table's one-line rows.
 QString OneLineHtml(const QString& text)
@@ -159,8 +135,8 @@ void CDryRunDlg::ShowResult(DryRunResult result)
     m_table->setRowCount(int(m_result.catches.size()));
     for (int row = 0; row < int(m_result.catches.size()); ++row) {
         const DryRunCatch& caught = m_result.catches[size_t(row)];
-        m_table->setItem(row, ITEM, TextItem(ItemName(caught)));
-        m_table->setItem(row, KIND, TextItem(KindName(*caught.item)));
+        m_table->setItem(row, ITEM, TextItem(ItemTitle(*caught.item, caught.threadTitle)));
+        m_table->setItem(row, KIND, TextItem(ItemKindText(*caught.item)));
         m_table->setItem(row, RULE, TextItem(caught.ruleName));
         auto* match = new QLabel(ExcerptHtml(DryRunCatch::ConfirmText(*caught.item), caught.pos, caught.length), m_table);
         match->setTextFormat(Qt::RichText);

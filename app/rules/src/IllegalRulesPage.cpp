@@ -2,6 +2,11 @@
 
 #include <rules/DryRunDlg.h>
 
+#include <stats/HistoryLocation.h>
+
+#include <base/HistoryRecording.h>
+#include <stats/HistoryReplayDlg.h>
+
 #include <base/AppObjects.h>
 
 #include <core/CoreGlobals.h>
@@ -21,7 +26,8 @@
 #include <QTableWidget>
 
 CIllegalRulesPage::CIllegalRulesPage(QWidget* parent)
-    : CRulesPage<CIllegalRule>(parent), m_dryRun(new QPushButton(QStringLiteral("试运行"), this))
+    : CRulesPage<CIllegalRule>(parent), m_dryRun(new QPushButton(QStringLiteral("试运行"), this)),
+      m_historyReplay(new QPushButton(QStringLiteral("试运行历史"), this))
 {
     m_reportsChanges = true;
     m_list->setColumnCount(3);
@@ -37,6 +43,12 @@ CIllegalRulesPage::CIllegalRulesPage(QWidget* parent)
     m_dryRun->setToolTip(QStringLiteral("用本页的规则判断贴吧首页的主题和回复，不做任何操作"));
     m_noteRow->addWidget(m_dryRun);
     connect(m_dryRun, &QPushButton::clicked, this, [this] { OnDryRun(); });
+
+    m_historyReplay->setObjectName(QStringLiteral("historyReplay"));
+    m_historyReplay->setAutoDefault(false);
+    m_historyReplay->setToolTip(QStringLiteral("用本页的规则重新判断历史记录里的主题和回复，看哪些判断会变，不做任何操作"));
+    m_noteRow->addWidget(m_historyReplay);
+    connect(m_historyReplay, &QPushButton::clicked, this, [this] { OnHistoryReplay(); });
 }
 
 void CIllegalRulesPage::ShowRow(int row)
@@ -49,9 +61,12 @@ void CIllegalRulesPage::ShowRow(int row)
 
 QString CIllegalRulesPage::DryRunForum() const
 {
-    if (g_pTiebaOperate != nullptr && !g_pTiebaOperate->GetForumName().isEmpty())
-        return g_pTiebaOperate->GetForumName();
-    return *g_userConfig.m_forumName;
+    return ModeratedForumName();
+}
+
+QString CIllegalRulesPage::HistoryPath() const
+{
+    return CurrentHistoryPath();
 }
 
 void CIllegalRulesPage::OnDryRun()
@@ -66,22 +81,47 @@ void CIllegalRulesPage::OnDryRun()
             return;
     }
 
-    // Trusted rules first, as the scan judges: those the settings window
-    // is editing, else the live plan's.
-    std::vector<CRule> trustedRules;
     CDryRunDlg::Request request;
     request.forumName = forum;
-    if (m_trustedRulesSource) {
-        trustedRules = m_trustedRulesSource();
-    } else if (g_pKvnCoreConfig != nullptr) {
-        std::lock_guard<std::mutex> lock(g_pKvnCoreConfig->m_optionsLock);
-        trustedRules = *g_pKvnCoreConfig->m_trustedRules;
-    }
     if (g_pKvnCoreConfig != nullptr)
         request.workers = std::clamp(*g_pKvnCoreConfig->m_threadCount, 1, 16);
     if (g_pTiebaOperate != nullptr && g_pTiebaOperate->GetForumName() == forum)
         request.fid = g_pTiebaOperate->GetForumID();
 
-    CDryRunDlg dialog(std::make_unique<CRuleDryRun>(std::move(trustedRules), m_rules), request, this);
+    CDryRunDlg dialog(std::make_unique<CRuleDryRun>(TrustedRules(), m_rules), request, this);
+    dialog.exec();
+}
+
+std::vector<CRule> CIllegalRulesPage::TrustedRules() const
+{
+    if (m_trustedRulesSource)
+        return m_trustedRulesSource();
+    std::vector<CRule> rules;
+    if (g_pKvnCoreConfig != nullptr) {
+        std::lock_guard<std::mutex> lock(g_pKvnCoreConfig->m_optionsLock);
+        rules = *g_pKvnCoreConfig->m_trustedRules;
+    }
+    return rules;
+}
+
+std::set<QString> CIllegalRulesPage::TrustedThreads() const
+{
+    if (m_trustedThreadsSource)
+        return m_trustedThreadsSource();
+    std::set<QString> threads;
+    if (g_pKvnCoreConfig != nullptr) {
+        std::lock_guard<std::mutex> lock(g_pKvnCoreConfig->m_optionsLock);
+        threads = *g_pKvnCoreConfig->m_trustedThreads;
+    }
+    return threads;
+}
+
+void CIllegalRulesPage::OnHistoryReplay()
+{
+    HistoryReplayRules rules;
+    rules.trustedRules = TrustedRules();
+    rules.illegalRules = m_rules;
+    rules.trustedThreads = TrustedThreads();
+    CHistoryReplayDlg dialog(HistoryPath(), DryRunForum(), std::move(rules), this);
     dialog.exec();
 }

@@ -1,5 +1,7 @@
 #include <rules/ImageConditionDlg.h>
 
+#include <rules/PictureFileChooser.h>
+
 #include <core/ImageCondition.h>
 
 #include <helper/ImageHelper.h>
@@ -8,7 +10,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleValidator>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,7 +45,7 @@ CImageConditionDlg::CImageConditionDlg(CImageParam& param, QWidget* parent)
       m_browse(MakeButton(QStringLiteral("浏览"), "browse", this)),
       m_algorithm(AddCombo(QStringLiteral("algorithm"),
                            {QStringLiteral("完全相同"), QStringLiteral("PSNR"), QStringLiteral("MSSIM"),
-                            QStringLiteral("模板匹配")},
+                            QStringLiteral("模板匹配"), QStringLiteral("感知哈希")},
                            param.m_algorithm)),
       m_ignoreSize(new QCheckBox(QStringLiteral("忽略尺寸"), this)),
       m_threshold(new QLineEdit(QString::asprintf("%.5lf", param.m_threshold), this)),
@@ -53,9 +54,10 @@ CImageConditionDlg::CImageConditionDlg(CImageParam& param, QWidget* parent)
       m_explanation(new QLabel(QStringLiteral("完全相同：每一像素相等\n"
                                               "PSNR、MSSIM：值越大相似度越高，忽略尺寸时会缩小到同一尺寸比较\n"
                                               "模板匹配：大图中寻找小图，结果为最小的归一化平方差\n"
+                                              "感知哈希：重新压缩、缩放、裁剪、加水印后仍能认出，阈值为仍算匹配的最大汉明距离（0到64，默认10）\n"
                                               "建议先测试决定阈值取多少"),
                                this)),
-      m_param(param)
+      m_param(param), m_shownAlgorithm(m_algorithm->currentIndex())
 {
     m_imagePath->setObjectName(QStringLiteral("imagePath"));
     m_ignoreSize->setObjectName(QStringLiteral("ignoreSize"));
@@ -72,7 +74,7 @@ CImageConditionDlg::CImageConditionDlg(CImageParam& param, QWidget* parent)
     m_below->addLayout(Row({m_explanation, m_testMatch}));
     EnableForAlgorithm(m_algorithm->currentIndex());
 
-    connect(m_algorithm, &QComboBox::currentIndexChanged, this, [this](int index) { EnableForAlgorithm(index); });
+    connect(m_algorithm, &QComboBox::currentIndexChanged, this, [this](int index) { OnAlgorithmChanged(index); });
     connect(m_browse, &QPushButton::clicked, this, [this] {
         if (const QString path = AskPicture(); !path.isEmpty())
             m_imagePath->setText(path);
@@ -92,16 +94,22 @@ void CImageConditionDlg::EnableForAlgorithm(int algorithm)
     m_threshold->setEnabled(algorithm != CImageParam::EQUAL);
 }
 
+void CImageConditionDlg::OnAlgorithmChanged(int algorithm)
+{
+    // A distance of bits and a measure of decibels or likeness share no
+    // scale: a threshold carried over from one to the other means nothing.
+    const bool toHash = algorithm == CImageParam::PERCEPTUAL_HASH;
+    if (toHash != (m_shownAlgorithm == CImageParam::PERCEPTUAL_HASH)) {
+        const double threshold = toHash ? CImageParam::DEFAULT_HASH_DISTANCE : CImageParam().m_threshold;
+        m_threshold->setText(QString::asprintf("%.5lf", threshold));
+    }
+    m_shownAlgorithm = algorithm;
+    EnableForAlgorithm(algorithm);
+}
+
 QString CImageConditionDlg::AskPicture()
 {
-    QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(QStringLiteral("jpg"));
-    dialog.setNameFilters({QStringLiteral("图片文件 (*.jpg *.png *.bmp *.gif)"), QStringLiteral("所有文件 (*)")});
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    return AskPictureFile(this);
 }
 
 bool CImageConditionDlg::ReadControls(CImageParam& param)
@@ -161,6 +169,10 @@ void CImageConditionDlg::OnTestMatch()
         text = QString::asprintf("比较结果：%.5lf，匹配", result) + (matched ? QStringLiteral("成功") : QStringLiteral("失败"));
         break;
     }
+    case CImageParam::PERCEPTUAL_HASH:
+        text = QStringLiteral("汉明距离：%1，匹配").arg(int(result)) +
+               (CImageCondition::Resembles(param, result) ? QStringLiteral("成功") : QStringLiteral("失败"));
+        break;
     default:
         return;
     }

@@ -7,6 +7,7 @@
 #include <core/Condition.h>
 
 #include <dialogkit/ComboDlg.h>
+#include <dialogkit/DialogButton.h>
 #include <dialogkit/ListFiles.h>
 
 #include <helper/PlatformHooks.h>
@@ -17,18 +18,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-QPushButton* MakeDialogButton(const QString& text, const char* name, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
-}  // namespace
 
 template <class TRule>
 CInputRuleDlg<TRule>::CInputRuleDlg(TRule& rule, QWidget* parent)

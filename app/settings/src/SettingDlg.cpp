@@ -27,6 +27,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <set>
+
 namespace {
 
 const QString CAPTION = QStringLiteral("设置");
@@ -83,6 +85,12 @@ void CSettingDlg::CreatePages()
         std::vector<CRule> rules;
         m_trustedRulesPage->ApplyRules(rules);
         return rules;
+    };
+    // The replay of the history skips the trusted threads as edited here.
+    m_illegalRulesPage->m_trustedThreadsSource = [this] {
+        std::set<QString> threads;
+        m_trustedThreadsPage->ApplyList(threads);
+        return threads;
     };
     m_optionsPage->m_showPlan = [this](CPlan& plan) { ShowPlan(plan); };
     m_optionsPage->m_applyPlan = [this](CPlan& plan) { ApplyPlan(plan); };

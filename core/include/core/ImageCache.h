@@ -11,7 +11,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -45,12 +48,25 @@ public:
     ~CImageCache() override;
 
     // The picture at url, decoded as 8-bit BGR; img is emptied first. The
-    // cached file when there is one (undecodable bytes stay undecodable until
-    // the next cleaning), otherwise a download without a cookie. False when
-    // the download fails or brings nothing, when the bytes do not decode, and
-    // for an address without a file name (its file would be shared by every
-    // such address).
+    // cached file when there is one, otherwise a download without a cookie,
+    // kept only when the host answered with success and the bytes decode.
+    // False when the download fails, brings nothing or an error status, when
+    // the bytes do not decode, and for an address without a file name (its
+    // file would be shared by every such address).
     bool GetImage(const QString& url, cv::Mat& img);
+
+    // The perceptual hash (PerceptualHash.h) of the picture at url, computed
+    // once per cached picture and remembered until the cleaning, so that a
+    // comparison with a reference costs a Hamming distance. False when the
+    // picture cannot be had.
+    bool GetImageHash(const QString& url, uint64_t& hash);
+    // The texts of the QR codes the picture at url shows (QRCodeReader.h),
+    // none when it shows none; decoded once per cached picture and
+    // remembered until the cleaning. False when the picture cannot be had.
+    bool GetQRCodes(const QString& url, std::vector<QString>& texts);
+    // The QR texts remembered for url, without downloading or decoding
+    // anything: what the picture conditions already found, for display.
+    std::optional<std::vector<QString>> RememberedQRCodes(const QString& url) const;
 
     // The folder, ending in "/".
     const QString& Folder() const { return m_folder; }
@@ -58,8 +74,17 @@ public:
 private:
     CImageCache();
 
+    // What was worked out from one cached picture, kept as long as its file.
+    struct PictureFacts {
+        std::optional<uint64_t> hash;
+        std::optional<std::vector<QString>> qrCodes;
+    };
+
+    template <class Fact, class Work>
+    bool Derived(const QString& url, std::optional<Fact> PictureFacts::*fact, const Work& work, Fact& value);
+
     void CleanThread();
-    void CleanFolder() const;
+    void CleanFolder();
     void Store(const QString& path, const QByteArray& bytes) const;
 
     const QString m_folder;
@@ -67,6 +92,8 @@ private:
     std::mutex m_stopLock;
     std::condition_variable m_stopSignal;
     bool m_stopFlag = false;  // guarded by m_stopLock
+    mutable std::mutex m_factsLock;
+    std::map<QString, PictureFacts> m_facts;  // by cache file name; guarded by m_factsLock
     std::thread m_cleanThread;
 };
 

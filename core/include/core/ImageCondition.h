@@ -1,6 +1,6 @@
 #pragma once
 // An item matches when one of the pictures it shows resembles the rule's
-// reference picture by one of four measures.
+// reference picture by one of five measures.
 
 #include <core/Condition.h>
 
@@ -10,6 +10,9 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include <cstdint>
+#include <vector>
+
 class CImageParam : public CConditionParam {
 public:
     enum Algorithm {
@@ -17,7 +20,11 @@ public:
         PSNR = 1,            // decibels; matches when > m_threshold
         SSIM = 2,            // mean structural similarity; matches when > m_threshold
         MATCH_TEMPLATE = 3,  // smallest normalised squared difference; matches when < m_threshold
+        PERCEPTUAL_HASH = 4, // Hamming distance of perceptual hashes; matches when <= m_threshold
     };
+    // The threshold the editor proposes for PERCEPTUAL_HASH: re-encoded,
+    // scaled, slightly cropped and watermarked copies lie within it.
+    static constexpr double DEFAULT_HASH_DISTANCE = 10.0;
 
     CImageParam();
 
@@ -30,6 +37,9 @@ public:
     // The reference picture as UpdateImage loaded it: BGR for EQUAL, gray for
     // the other measures. Shared by copies and never written while matching.
     cv::Mat m_image;
+    // The reference's perceptual hashes (ReferenceHashes), worked out with
+    // m_image whatever the measure; never written to XML.
+    std::vector<uint64_t> m_hashes;
 };
 
 class CImageCondition : public CCondition, public Singleton<CImageCondition> {
@@ -41,6 +51,7 @@ public:
     // Results of CompareImage that are no measurement; they never match.
     static constexpr double NO_PICTURE = -1.0;         // either picture is empty
     static constexpr double TOO_NARROW = -2.0;         // PSNR, SSIM, template: under MIN_COMPARED_WIDTH
+                                                       // (a hash reduces every picture to one size)
     static constexpr double UNKNOWN_ALGORITHM = -3.0;
     static constexpr int MIN_COMPARED_WIDTH = 30;
     // PSNR of identical pictures; template matching of a reference larger

@@ -112,15 +112,16 @@ protected:
     // pause after a deletion is cut short: nothing is left to pace.
     ~CKVNOperate() override;
 
-    // How the operation thread spends the pause after a deletion, and the
-    // wait for an operation to be tried again while nothing else is queued;
-    // empty restores the default, which sleeps until the time is up or the
-    // engine is destroyed (or, waiting for a try again, an operation comes).
-    // Tests record the pauses instead of waiting them out.
+    // How the operation thread spends the pause after a deletion or a
+    // refusal; empty restores the default, which sleeps until the time is up,
+    // the engine is destroyed or the operations are stopped. Tests record
+    // the pauses instead of waiting them out.
     void SetPauser(Pauser pauser);
-    // When the operations to be tried again are due; empty: the steady clock.
-    // With a pauser that moves the clock on, tests run minutes of refusals
-    // at once.
+    // When the operations to be tried again are due; empty: the steady
+    // clock, and the thread waits for them as long as nothing else is queued
+    // (a stop ends the wait). With a clock of its own that wait is spent
+    // through the pauser too, which moves the clock on: tests run minutes of
+    // refusals at once.
     void SetClock(Clock clock);
 
 private:
@@ -253,6 +254,9 @@ QString ItemTailHtml(const TBObject& object);
 // the text "重试". The command is attribute-escaped: names and ids come from
 // the service and must not be able to end the attribute or the anchor.
 QString RetryLinkHtml(const QString& command);
+// The red error part of a failure line: prefix ("失败！" for bans and
+// blacklisting, "删除失败！" for deletions), the service's code and its words.
+QString ErrorHtml(const QString& prefix, const QString& code);
 // The author as the log names it: the escaped display name.
 QString AuthorHtml(const TBObject& object);
 // Who the author is for the trigger counts and the banned and blacklisted

@@ -31,8 +31,11 @@ constexpr int HTTP_MAX_REDIRECTS = 10;
 // once, or never sent, and answers as a timeout.
 QString HTTPGet(const QString& url, QString* cookie = nullptr);
 QString HTTPPost(const QString& url, const QString& data, QString* cookie = nullptr);
-// The body bytes undecoded; body untouched unless REQUEST_OK.
-HTTPRequestResult HTTPGetRaw(const QString& url, QByteArray* body, QString* cookie = nullptr);
+// The body bytes undecoded; body untouched unless REQUEST_OK. status, when
+// given, receives the HTTP status of the last answer (after redirects) on
+// REQUEST_OK, 0 when no answer came: a 404 page is a body like any other,
+// and only the status tells it from the file asked for.
+HTTPRequestResult HTTPGetRaw(const QString& url, QByteArray* body, QString* cookie = nullptr, int* status = nullptr);
 
 // Whether the cookie goes on with a redirect from fromUrl to toUrl: only
 // within the site first asked, as a browser keeps a domain's cookies to it:

@@ -21,6 +21,7 @@ enum class SpamKind : uint8_t {
     Regex,     // matches one of SpamProfile::patterns
     Picture,   // shows the reference picture (identical, near-identical or embedded)
     LowLevel,  // a level-1 author posting an outside link
+    QRCode,    // shows a QR code that leads to a chat group (SpamProfile::chatGroupUrl)
 };
 
 enum class ItemKind : uint8_t { Thread, Post, SubPost };
@@ -30,6 +31,17 @@ enum class PictureKind : uint8_t {
     SpamExact,     // the reference picture, byte for byte
     SpamNear,      // the reference picture with faint noise, re-encoded
     SpamEmbedded,  // the reference picture pasted into a larger one
+    // The reference as picture spam re-posts it:
+    SpamReencoded,    // re-encoded as JPEG of quality 30
+    SpamHalf,         // scaled to 50 %
+    SpamEnlarged,     // scaled to 150 %
+    SpamCropped,      // 5 % cut off at one edge (which one follows the id)
+    SpamWatermarked,  // a text watermark across it
+    SpamGif,          // as a GIF
+    // Not the reference:
+    SpamQRCode,     // a QR code to a chat group pasted into an ordinary photo
+    NearDuplicate,  // an ordinary photo that pictures of neighbouring ids (id / 4 alike) re-post
+                    // resized and re-encoded: near-duplicates of each other
 };
 
 // One element of a post body, in the client API's terms.
@@ -180,6 +192,9 @@ struct SpamProfile {
     std::vector<std::string> keywords;
     std::vector<std::string> patterns;  // ECMAScript regular expressions
     std::string referencePictureUrl;
+    // Every QR code of the QR-code spam holds this address followed by a
+    // group number.
+    std::string chatGroupUrl;
 };
 
 struct JournalEntry {
@@ -237,7 +252,15 @@ struct NewUser {
 };
 
 const char* RoleName(Role role);          // "吧主", "小吧主", ...; "" for None
-const char* SpamKindName(SpamKind kind);  // "none", "keyword", "regex", "picture", "lowlevel"
-const char* ItemKindName(ItemKind kind);  // "thread", "post", "subpost"
+const char* SpamKindName(SpamKind kind);  // "none", "keyword", "regex", "picture", "lowlevel", "qrcode"
+const char* ItemKindName(ItemKind kind);
+// "ordinary", "exact", "near", "embedded", "reencoded", "half", "enlarged",
+// "cropped", "watermarked", "gif", "qrcode", "nearduplicate".
+const char* PictureKindName(PictureKind kind);
+constexpr PictureKind ALL_PICTURE_KINDS[] = {
+    PictureKind::Ordinary,      PictureKind::SpamExact,      PictureKind::SpamNear,        PictureKind::SpamEmbedded,
+    PictureKind::SpamReencoded, PictureKind::SpamHalf,       PictureKind::SpamEnlarged,    PictureKind::SpamCropped,
+    PictureKind::SpamWatermarked, PictureKind::SpamGif,      PictureKind::SpamQRCode,      PictureKind::NearDuplicate,
+};  // "thread", "post", "subpost"
 
 }  // namespace forumsim

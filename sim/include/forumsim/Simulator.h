@@ -90,6 +90,11 @@ public:
     // The picture the picture spam shows (JPEG), as served at
     // Spam().referencePictureUrl.
     std::string ReferencePicture() const;
+    // A picture of the given kind as the service would serve it for
+    // picture id (ids pick crops, watermarks, photos and QR codes); the
+    // chat-group address that a SpamQRCode picture's code holds.
+    std::string Picture(PictureKind kind, uint64_t id) const;
+    std::string ChatGroupUrl(uint64_t id) const;
 
     class Impl;
 

@@ -17,4 +17,9 @@ public:
     COption<QString> m_userName;
     // 0/1: check for a new version at start-up.
     COption<int> m_autoUpdate;
+    // How much moderation history each account keeps: items judged more
+    // than this many days ago, and the oldest beyond this size, are removed.
+    // 0 turns a limit off.
+    COption<int> m_historyDays;
+    COption<int> m_historyMegabytes;
 };

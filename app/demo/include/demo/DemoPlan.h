@@ -10,5 +10,7 @@
 class CPlan;
 
 // referencePicture: the file of the picture the picture spam shows; no
-// picture rule when it is empty. scanInterval: seconds between passes.
+// picture rules (pixels and perceptual hash) when it is empty. A QR-code rule
+// catches codes that lead to the spam's chat groups. scanInterval: seconds
+// between passes.
 void MakeDemoPlan(CPlan& plan, const forumsim::SpamProfile& spam, const QString& referencePicture, int scanInterval);

@@ -25,6 +25,12 @@ struct DemoOptions {
     // passes wants them back to back, a moderator watching the log a pace
     // he can follow.
     int scanInterval = 1;
+    // The service's limit on deletions, as forumsim keeps it for the
+    // account: so many a minute, with a hand of so many at first. The demo's
+    // plan deletes without pause, so a flood meets the limit and the log
+    // shows the engine slowing down and trying again.
+    double deleteRatePerMinute = 60.0;
+    int deleteBurst = 15;
     // A folder an earlier demo made is taken up again instead of refused:
     // the simulator starts once more from the seed recorded there (the same
     // forum, accounts and cookies), and the settings stay as the moderator

@@ -36,8 +36,10 @@ class QPushButton;
 class QSystemTrayIcon;
 class QTextBrowser;
 class CExplorerDlg;
+class CHistoryRecorder;
 class CPluginDlg;
 class CSettingDlg;
+class CStatsDlg;
 class CTextButton;
 class TrackedThread;
 
@@ -72,6 +74,7 @@ public:
     QPushButton* m_stopButton;       // 1003 "停止"
     QLineEdit* m_pageEdit;           // 1004, digits only
     QPushButton* m_explorerButton;   // 1012 "查看帖子"
+    QPushButton* m_statsButton;      // "统计"
     QPushButton* m_pluginButton;     // 1005 "插件"
     QPushButton* m_settingButton;    // 1006 "设置"
     QTextBrowser* m_logExplorer;     // 1007, the log view
@@ -87,6 +90,8 @@ public:
     CPluginDlg* m_pluginDlg = nullptr;
     // Null while the settings window is closed; the window clears it.
     CSettingDlg* m_settingDlg = nullptr;
+    // Null while the statistics window is closed; the window clears it.
+    CStatsDlg* m_statsDlg = nullptr;
 
 protected:
     // Closing: g_mainDialogCloseEvent may keep the window open; otherwise
@@ -103,6 +108,7 @@ private:
     void OnStartScan();      // 1002
     void OnStopScan();       // 1003
     void OnOpenExplorer();   // 1012
+    void OnOpenStats();      // "统计"
     void OnOpenPlugins();    // 1005
     void OnOpenSettings();   // 1006
     void OnClearLog();       // 1010
@@ -125,6 +131,8 @@ private:
     QByteArray m_trayGeometry;                // where the window was when it went to the tray
     QTimer m_bannedUserResetTimer;
     std::unique_ptr<TrackedThread> m_updateThread;
+    // Keeps the history of the forum set, from then until the window goes.
+    std::unique_ptr<CHistoryRecorder> m_historyRecorder;
     int m_forumNameListener = -1;
 
     bool m_settingTieba = false;

@@ -1,5 +1,5 @@
 #pragma once
-// The editors of the core's five condition types, and their registration.
+// The editors of the core's six condition types, and their registration.
 
 #include <rules/ConditionGUIManager.h>
 
@@ -7,8 +7,8 @@
 
 class QWidget;
 
-// Registers the five built-in editors in the order the rule editor offers
-// them: "关键词条件", "等级条件", "时间条件", "图片条件", "楼层条件".
+// Registers the six built-in editors in the order the rule editor offers
+// them: "关键词条件", "等级条件", "时间条件", "图片条件", "楼层条件", "二维码条件".
 void RegisterConditionEditors();
 
 // The window an editor opens over: the active one, if any.

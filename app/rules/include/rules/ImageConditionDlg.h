@@ -37,9 +37,12 @@ protected:
 
 private:
     void EnableForAlgorithm(int algorithm);
+    // Switching to or from the hash proposes that measure's own threshold.
+    void OnAlgorithmChanged(int algorithm);
     // The controls into param; false (after saying so) for a threshold that
     // is no number.
     bool ReadControls(CImageParam& param);
 
     CImageParam& m_param;
+    int m_shownAlgorithm;
 };

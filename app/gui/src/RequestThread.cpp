@@ -1,4 +1,4 @@
-#include "RequestThread.h"
+#include <gui/RequestThread.h>
 
 #include <algorithm>
 #include <iterator>

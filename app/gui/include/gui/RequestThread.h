@@ -1,7 +1,7 @@
 #pragma once
-// One thread that runs the network work of a window, one piece after the
-// other in the order it was posted, so that the window itself never waits
-// for the service.
+// One thread that runs the slow work of a window (requests to the service,
+// queries of the history), one piece after the other in the order it was
+// posted, so that the window itself never waits for the service or the disk.
 
 #include <condition_variable>
 #include <deque>

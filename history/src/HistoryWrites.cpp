@@ -1,0 +1,163 @@
+// Writing a batch of records: one transaction, prepared statements reused
+// for every record of it.
+
+#include <history/HistoryDatabase.h>
+
+#include "HistoryItemRow.h"
+#include "SqliteStatement.h"
+
+#include <type_traits>
+
+namespace {
+
+// Columns 1 … 16 are those of BindItemFields.
+const char* const INSERT_ITEM =
+    "INSERT INTO items(forum, kind, tid, pid, cid, floor, title, author_name, author_show, author_id, "
+    "author_portrait, level, reply_num, last_replyer, created, body, judged, day, flagged, rule, message, "
+    "force_confirm, pos, length, matched) "
+    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, "
+    "?22, ?23, ?24, ?25) ";
+
+// An item judged again keeps its row and takes the new verdict.
+const char* const UPDATE_ON_CONFLICT =
+    "ON CONFLICT(forum, kind, tid, pid, cid) DO UPDATE SET floor = excluded.floor, title = excluded.title, "
+    "author_name = excluded.author_name, author_show = excluded.author_show, author_id = excluded.author_id, "
+    "author_portrait = excluded.author_portrait, level = excluded.level, reply_num = excluded.reply_num, "
+    "last_replyer = excluded.last_replyer, created = excluded.created, body = excluded.body, "
+    "judged = excluded.judged, day = excluded.day, flagged = excluded.flagged, rule = excluded.rule, "
+    "message = excluded.message, force_confirm = excluded.force_confirm, pos = excluded.pos, "
+    "length = excluded.length, matched = excluded.matched";
+
+// An operation or answer about an item the history has not seen judged
+// keeps the item as the operation carries it.
+const char* const KEEP_ON_CONFLICT = "ON CONFLICT(forum, kind, tid, pid, cid) DO NOTHING";
+
+const char* const FIND_ITEM = "SELECT id FROM items WHERE forum = ?1 AND kind = ?2 AND tid = ?3 AND pid = ?4 AND cid = ?5";
+const char* const ADD_ACTION = "INSERT INTO actions(item, kind, result, at) VALUES(?1, ?2, ?3, ?4)";
+const char* const PASS_STARTS = "INSERT INTO passes(forum, started) VALUES(?1, ?2)";
+const char* const PASS_ENDS =
+    "UPDATE passes SET ended = ?2 WHERE id = (SELECT max(id) FROM passes WHERE forum = ?1 AND ended IS NULL)";
+
+// The kinds of the actions table: a confirmation, or the action's own number.
+constexpr int64_t CONFIRMATION = 0;
+
+class BatchWriter {
+public:
+    BatchWriter(sqlite3* db, const QString& forum)
+        : m_forum(forum),
+          m_judged(db, (QByteArray(INSERT_ITEM) + UPDATE_ON_CONFLICT).constData()),
+          m_keep(db, (QByteArray(INSERT_ITEM) + KEEP_ON_CONFLICT).constData()),
+          m_find(db, FIND_ITEM),
+          m_action(db, ADD_ACTION),
+          m_passStarts(db, PASS_STARTS),
+          m_passEnds(db, PASS_ENDS)
+    {
+    }
+
+    bool Prepared() const
+    {
+        return m_judged.Prepared() && m_keep.Prepared() && m_find.Prepared() && m_action.Prepared()
+               && m_passStarts.Prepared() && m_passEnds.Prepared();
+    }
+
+    bool operator()(const HistoryJudged& judged)
+    {
+        if (!judged.object)
+            return true;
+        BindVerdict(m_judged, *judged.object, judged.threadTitle, judged.verdict);
+        return m_judged.Run();
+    }
+
+    bool operator()(const HistoryAnswered& answered)
+    {
+        const int64_t item = ItemOf(answered.object, answered.threadTitle, answered.message, answered.time);
+        return item > 0 && AddAction(item, CONFIRMATION, int64_t(answered.answer), answered.time);
+    }
+
+    bool operator()(const HistoryRequested& requested)
+    {
+        const int64_t item =
+            ItemOf(requested.object, requested.threadTitle, requested.message, requested.operation.time);
+        return item > 0
+               && AddAction(item, int64_t(requested.operation.action), requested.operation.succeeded ? 1 : 0,
+                            requested.operation.time);
+    }
+
+    bool operator()(const HistoryPass& pass)
+    {
+        CSqliteStatement& statement = pass.started ? m_passStarts : m_passEnds;
+        statement.Bind(1, m_forum).Bind(2, pass.time);
+        return statement.Run();
+    }
+
+private:
+    void BindVerdict(CSqliteStatement& statement, const TBObject& object, const QString& threadTitle,
+                     const HistoryVerdict& verdict)
+    {
+        BindItemFields(statement, m_forum, object, threadTitle);
+        statement.Bind(17, verdict.judgedAt)
+            .Bind(18, int64_t(HistoryDayOf(verdict.judgedAt)))
+            .Bind(19, int64_t(verdict.flagged ? 1 : 0))
+            .Bind(20, verdict.ruleName)
+            .Bind(21, verdict.message)
+            .Bind(22, int64_t(verdict.forceToConfirm ? 1 : 0))
+            .Bind(23, int64_t(verdict.pos))
+            .Bind(24, int64_t(verdict.length))
+            .Bind(25, verdict.matchedText);
+    }
+
+    int64_t ItemOf(const std::shared_ptr<const TBObject>& object, const QString& threadTitle, const QString& message,
+                   int64_t time)
+    {
+        if (!object)
+            return 0;
+        HistoryVerdict verdict;
+        verdict.flagged = !message.isEmpty();
+        verdict.ruleName = RuleNameOfMessage(message);
+        verdict.message = message;
+        verdict.judgedAt = time;
+        BindVerdict(m_keep, *object, threadTitle, verdict);
+        if (!m_keep.Run())
+            return 0;
+        const HistoryItemKey key = HistoryKeyOf(*object);
+        m_find.Bind(1, m_forum).Bind(2, int64_t(key.kind)).Bind(3, key.tid).Bind(4, key.pid).Bind(5, key.cid);
+        const int64_t id = m_find.Step() == SQLITE_ROW ? m_find.Int(0) : 0;
+        m_find.Reset();
+        return id;
+    }
+
+    bool AddAction(int64_t item, int64_t kind, int64_t result, int64_t time)
+    {
+        m_action.Bind(1, item).Bind(2, kind).Bind(3, result).Bind(4, time);
+        return m_action.Run();
+    }
+
+    const QString& m_forum;
+    CSqliteStatement m_judged;
+    CSqliteStatement m_keep;
+    CSqliteStatement m_find;
+    CSqliteStatement m_action;
+    CSqliteStatement m_passStarts;
+    CSqliteStatement m_passEnds;
+};
+
+}  // namespace
+
+bool CHistoryDatabase::Write(const std::vector<HistoryRecord>& batch)
+{
+    if (batch.empty())
+        return true;
+    if (!ExecSql(m_db, "BEGIN IMMEDIATE"))
+        return false;
+    bool written = false;
+    {
+        BatchWriter writer(m_db, m_forum);
+        written = writer.Prepared();
+        for (auto record = batch.begin(); written && record != batch.end(); ++record)
+            written = std::visit(writer, *record);
+    }
+    if (written && ExecSql(m_db, "COMMIT"))
+        return true;
+    ExecSql(m_db, "ROLLBACK");
+    return false;
+}

@@ -1,0 +1,374 @@
+// The database on its own: what is written comes back through the queries,
+// the retention removes the oldest, and old, damaged and foreign files are
+// dealt with without losing anything.
+
+#include "HistoryTestSupport.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+using namespace history_test;
+using core_test::Lzl;
+using core_test::Thread;
+
+namespace {
+
+// Three days of a forum: spam caught by two rules, a regular caught by
+// mistake and declined, an item no rule caught.
+std::vector<HistoryRecord> ThreeDays()
+{
+    const ThreadInfo spamThread = Thread(QStringLiteral("1"), QStringLiteral("加微信领红包"), QString(), QStringLiteral("广告号"));
+    const PostInfo spamPost = PostOf(QStringLiteral("1"), QStringLiteral("11"), QStringLiteral("代开发票"), QStringLiteral("广告号"));
+    const PostInfo regular = PostOf(QStringLiteral("2"), QStringLiteral("21"), QStringLiteral("微信群的事"), QStringLiteral("老吧友"));
+    const PostInfo clean = PostOf(QStringLiteral("2"), QStringLiteral("22"), QStringLiteral("今天天气好"), QStringLiteral("路人"));
+    LzlInfo spamLzl = Lzl(QStringLiteral("3"), QStringLiteral("加微信"), QStringLiteral("广告号"));
+    spamLzl.tid = QStringLiteral("2");
+    return {
+        HistoryPass{true, DAY0},
+        Judged(spamThread, QStringLiteral("微信"), DAY0 + 10),
+        Requested(spamThread, HistoryAction::DELETE, true, DAY0 + 11),
+        Requested(spamThread, HistoryAction::BAN, true, DAY0 + 12),
+        HistoryPass{false, DAY0 + 20},
+        HistoryPass{true, DAY0 + DAY},
+        Judged(spamPost, QStringLiteral("发票"), DAY0 + DAY + 10, true),
+        Answered(spamPost, HistoryAnswer::ACCEPTED, DAY0 + DAY + 11),
+        Requested(spamPost, HistoryAction::DELETE, false, DAY0 + DAY + 12),
+        Judged(regular, QStringLiteral("微信"), DAY0 + DAY + 20, true),
+        Answered(regular, HistoryAnswer::DECLINED, DAY0 + DAY + 21),
+        Judged(clean, QString(), DAY0 + DAY + 30),
+        HistoryPass{false, DAY0 + DAY + 40},
+        Judged(spamLzl, QStringLiteral("微信"), DAY0 + 2 * DAY + 10),
+        Requested(spamLzl, HistoryAction::DELETE, true, DAY0 + 2 * DAY + 11),
+        Requested(spamLzl, HistoryAction::BLACKLIST, true, DAY0 + 2 * DAY + 12),
+    };
+}
+
+QStringList Contents(const std::vector<HistoryEntry>& entries)
+{
+    QStringList contents;
+    for (const HistoryEntry& entry : entries)
+        contents << entry.item.object->GetContent();
+    return contents;
+}
+
+}  // namespace
+
+TEST(HistoryDatabase, ListsWhatWasDoneNewestFirstWithItsReasons)
+{
+    HistoryFolder folder;
+    auto db = folder.Open();
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->Write(ThreeDays()));
+
+    const std::vector<HistoryEntry> entries = db->List({});
+    ASSERT_EQ(entries.size(), 4U);
+    EXPECT_EQ(Contents(entries), QStringList({QStringLiteral("加微信"), QStringLiteral("微信群的事"),
+                                              QStringLiteral("代开发票"), QStringLiteral("加微信领红包\r\n")}));
+    const HistoryEntry& lzl = entries[0];
+    EXPECT_EQ(lzl.item.verdict.ruleName, QStringLiteral("微信"));
+    EXPECT_EQ(lzl.item.object->objectType, TBObject::LZL_OBJECT);
+    EXPECT_EQ(lzl.item.object->authorNameShow, QStringLiteral("广告号"));
+    EXPECT_EQ(lzl.item.threadTitle, QStringLiteral("标题2"));
+    ASSERT_EQ(lzl.operations.size(), 2U);
+    EXPECT_EQ(lzl.operations[0].action, HistoryAction::DELETE);
+    EXPECT_EQ(lzl.operations[1].action, HistoryAction::BLACKLIST);
+    EXPECT_FALSE(lzl.answer);
+    EXPECT_EQ(entries[1].answer, HistoryAnswer::DECLINED);
+    EXPECT_TRUE(entries[1].operations.empty());
+    ASSERT_EQ(entries[2].operations.size(), 1U);
+    EXPECT_FALSE(entries[2].operations[0].succeeded);
+    EXPECT_EQ(HistoryItemLink(*entries[2].item.object).section(QLatin1Char('/'), -2),
+              QStringLiteral("p/1?pid=11#11"));
+}
+
+TEST(HistoryDatabase, FiltersTheList)
+{
+    HistoryFolder folder;
+    auto db = folder.Open();
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->Write(ThreeDays()));
+
+    struct Case {
+        const char* what;
+        HistoryFilter filter;
+        QStringList contents;
+    };
+    const auto filter = [](auto change) {
+        HistoryFilter f;
+        change(f);
+        return f;
+    };
+    const std::vector<Case> cases = {
+        {"rule", filter([](HistoryFilter& f) { f.rule = QStringLiteral("发票"); }), {QStringLiteral("代开发票")}},
+        {"author by display name", filter([](HistoryFilter& f) { f.author = QStringLiteral("老吧友"); }),
+         {QStringLiteral("微信群的事")}},
+        {"author by user name", filter([](HistoryFilter& f) { f.author = QStringLiteral("user_老吧友"); }),
+         {QStringLiteral("微信群的事")}},
+        {"deleted, failed or not", filter([](HistoryFilter& f) { f.action = HistoryAction::DELETE; }),
+         {QStringLiteral("加微信"), QStringLiteral("代开发票"), QStringLiteral("加微信领红包\r\n")}},
+        {"banned", filter([](HistoryFilter& f) { f.action = HistoryAction::BAN; }), {QStringLiteral("加微信领红包\r\n")}},
+        {"blacklisted", filter([](HistoryFilter& f) { f.action = HistoryAction::BLACKLIST; }), {QStringLiteral("加微信")}},
+        {"ignored", filter([](HistoryFilter& f) { f.action = HistoryAction::IGNORED; }), {QStringLiteral("微信群的事")}},
+        {"since the second day", filter([](HistoryFilter& f) { f.since = DAY0 + DAY; }),
+         {QStringLiteral("加微信"), QStringLiteral("微信群的事"), QStringLiteral("代开发票")}},
+        {"until the second day", filter([](HistoryFilter& f) { f.until = DAY0 + DAY; }), {QStringLiteral("加微信领红包\r\n")}},
+        {"the newest two", filter([](HistoryFilter& f) { f.limit = 2; }), {QStringLiteral("加微信"), QStringLiteral("微信群的事")}},
+        {"rule and author", filter([](HistoryFilter& f) {
+             f.rule = QStringLiteral("微信");
+             f.author = QStringLiteral("广告号");
+         }),
+         {QStringLiteral("加微信"), QStringLiteral("加微信领红包\r\n")}},
+        // Values are bound, never spliced into the SQL.
+        {"a quote in the author", filter([](HistoryFilter& f) { f.author = QStringLiteral("x' OR '1'='1"); }), {}},
+        {"a quote in the rule", filter([](HistoryFilter& f) { f.rule = QStringLiteral("\" OR 1=1 --"); }), {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Contents(db->List(c.filter)), c.contents) << c.what;
+}
+
+TEST(HistoryDatabase, CountsPerRuleAndPerDay)
+{
+    HistoryFolder folder;
+    auto db = folder.Open();
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->Write(ThreeDays()));
+
+    const HistoryStats stats = db->Stats(std::nullopt, std::nullopt);
+    ASSERT_EQ(stats.rules.size(), 2U);
+    const HistoryRuleStats& weixin = stats.rules[0];
+    EXPECT_EQ(weixin.ruleName, QStringLiteral("微信"));
+    EXPECT_EQ(weixin.hits, 3);
+    EXPECT_EQ(weixin.forcedConfirmations, 1);
+    EXPECT_EQ(weixin.confirmed, 0);
+    EXPECT_EQ(weixin.declined, 1);
+    EXPECT_EQ(weixin.deleted, 2);
+    EXPECT_EQ(weixin.bans, 1);
+    EXPECT_EQ(weixin.blacklisted, 1);
+    EXPECT_EQ(weixin.failedRequests, 0);
+    const HistoryRuleStats& invoice = stats.rules[1];
+    EXPECT_EQ(invoice.ruleName, QStringLiteral("发票"));
+    EXPECT_EQ(invoice.hits, 1);
+    EXPECT_EQ(invoice.forcedConfirmations, 1);
+    EXPECT_EQ(invoice.confirmed, 1);
+    EXPECT_EQ(invoice.deleted, 0);
+    EXPECT_EQ(invoice.failedRequests, 1);
+    EXPECT_EQ(stats.judged, 5);
+    EXPECT_EQ(stats.passes, 2);
+
+    std::vector<std::tuple<int, QString, int64_t>> days;
+    for (const HistoryDayHits& day : stats.days)
+        days.emplace_back(day.day, day.ruleName, day.hits);
+    EXPECT_EQ(days, (std::vector<std::tuple<int, QString, int64_t>>{{20261201, QStringLiteral("微信"), 1},
+                                                                    {20261202, QStringLiteral("发票"), 1},
+                                                                    {20261202, QStringLiteral("微信"), 1},
+                                                                    {20261203, QStringLiteral("微信"), 1}}));
+
+    const HistoryStats lastDay = db->Stats(DAY0 + 2 * DAY, std::nullopt);
+    ASSERT_EQ(lastDay.rules.size(), 1U);
+    EXPECT_EQ(lastDay.rules[0].hits, 1);
+    EXPECT_EQ(lastDay.judged, 1);
+}
+
+TEST(HistoryDatabase, AnItemJudgedAgainIsStoredOnceWithItsLatestVerdict)
+{
+    HistoryFolder folder;
+    auto db = folder.Open();
+    ASSERT_TRUE(db);
+    const PostInfo post = PostOf(QStringLiteral("5"), QStringLiteral("51"), QStringLiteral("加微信"), QStringLiteral("甲"));
+    ASSERT_TRUE(db->Write({Judged(post, QStringLiteral("旧规则"), DAY0)}));
+    ASSERT_TRUE(db->Write({Judged(post, QStringLiteral("新规则"), DAY0 + 5)}));
+    EXPECT_EQ(db->ItemCount(), 1);
+    const std::vector<HistoryEntry> entries = db->List({});
+    ASSERT_EQ(entries.size(), 1U);
+    EXPECT_EQ(entries[0].item.verdict.ruleName, QStringLiteral("新规则"));
+    EXPECT_EQ(entries[0].item.verdict.judgedAt, DAY0 + 5);
+}
+
+TEST(HistoryDatabase, EachForumSeesItsOwnItems)
+{
+    HistoryFolder folder;
+    const PostInfo post = PostOf(QStringLiteral("5"), QStringLiteral("51"), QStringLiteral("加微信"), QStringLiteral("甲"));
+    ASSERT_TRUE(folder.Open(QStringLiteral("甲吧"))->Write({Judged(post, QStringLiteral("甲"), DAY0)}));
+    ASSERT_TRUE(folder.Open(QStringLiteral("乙吧"))->Write({Judged(post, QStringLiteral("乙"), DAY0)}));
+    EXPECT_EQ(folder.Open(QStringLiteral("甲吧"))->List({}).at(0).item.verdict.ruleName, QStringLiteral("甲"));
+    EXPECT_EQ(folder.Open(QStringLiteral("乙吧"))->ItemCount(), 1);
+    EXPECT_EQ(folder.Open(QString())->ItemCount(), 2);
+}
+
+TEST(HistoryDatabase, RetentionRemovesTheItemsOlderThanItsDays)
+{
+    HistoryFolder folder;
+    auto db = folder.Open();
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->Write(ThreeDays()));
+    HistoryRetention retention;
+    retention.days = 2;
+    retention.maxBytes = 0;
+    // Two days back from the end of the third day reaches into the second.
+    const HistoryPruneResult pruned = db->Prune(retention, DAY0 + 3 * DAY);
+    EXPECT_EQ(pruned.itemsRemoved, 1);
+    EXPECT_EQ(Contents(db->List({})),
+              QStringList({QStringLiteral("加微信"), QStringLiteral("微信群的事"), QStringLiteral("代开发票")}));
+    // The deleted thread's operations went with it.
+    EXPECT_EQ(db->Stats(std::nullopt, std::nullopt).rules[0].bans, 0);
+    EXPECT_EQ(db->Stats(std::nullopt, std::nullopt).passes, 1);
+}
+
+TEST(HistoryDatabase, TheSizeCapRemovesTheOldestUntilTheFileFits)
+{
+    HistoryFolder folder;
+    auto db = folder.Open();
+    ASSERT_TRUE(db);
+    std::vector<HistoryRecord> batch;
+    for (int i = 0; i < 4000; ++i) {
+        // Text that does not compress away: the file must grow.
+        QString text;
+        for (int c = 0; c < 200; ++c)
+            text += QChar(0x4e00 + (i * 7919 + c * 104729) % 20000);
+        batch.push_back(Judged(PostOf(QString::number(i / 10), QString::number(i), text, QStringLiteral("甲")),
+                               i % 3 == 0 ? QStringLiteral("规则") : QString(), DAY0 + i));
+    }
+    ASSERT_TRUE(db->Write(batch));
+    const int64_t full = db->SizeBytes();
+    ASSERT_GT(full, 1 << 20);
+
+    HistoryRetention retention;
+    retention.days = 0;
+    retention.maxBytes = full / 2;
+    const HistoryPruneResult pruned = db->Prune(retention, DAY0 + 4000);
+    EXPECT_GT(pruned.itemsRemoved, 0);
+    EXPECT_LE(db->SizeBytes(), retention.maxBytes);
+    EXPECT_EQ(pruned.bytesAfter, db->SizeBytes());
+    // What is left is the newest, with none missing.
+    std::vector<int64_t> judged;
+    db->ForEachItem(std::nullopt, std::nullopt, [&](HistoryItem&& item) {
+        judged.push_back(item.verdict.judgedAt);
+        return true;
+    });
+    ASSERT_EQ(int64_t(judged.size()), 4000 - pruned.itemsRemoved);
+    EXPECT_EQ(judged.front(), DAY0 + pruned.itemsRemoved);
+    EXPECT_EQ(judged.back(), DAY0 + 3999);
+}
+
+TEST(HistoryDatabase, PruneAllEmptiesEveryForum)
+{
+    HistoryFolder folder;
+    ASSERT_TRUE(folder.Open(QStringLiteral("甲吧"))->Write(ThreeDays()));
+    auto db = folder.Open(QStringLiteral("乙吧"));
+    ASSERT_TRUE(db->Write(ThreeDays()));
+    EXPECT_EQ(db->PruneAll().itemsRemoved, 10);
+    EXPECT_EQ(folder.Open(QString())->ItemCount(), 0);
+    // Nothing of the posts is left in the file's bytes either.
+    QFile file(folder.Path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains(QStringLiteral("广告号").toUtf8()));
+}
+
+TEST(HistoryDatabase, TheFileIsTheOwnersAlone)
+{
+    HistoryFolder folder;
+    auto db = folder.Open();
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->Write(ThreeDays()));
+    for (const QString& file : {folder.Path(), folder.Path() + QStringLiteral("-wal")}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0) << file.toStdString();
+        EXPECT_EQ(info.st_mode & 0777, 0600U) << file.toStdString();
+    }
+}
+
+TEST(HistoryDatabase, AFileOfTheFirstSchemaIsMigratedWithItsItems)
+{
+    HistoryFolder folder;
+    {
+        // As the first schema's build left it: no day, no matched text, no passes.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(folder.Path()).constData(), &db), SQLITE_OK);
+        const char* sql =
+            "PRAGMA application_id = 1263947336; PRAGMA user_version = 1;"
+            "CREATE TABLE items(id INTEGER PRIMARY KEY, forum TEXT NOT NULL, kind INTEGER NOT NULL, tid TEXT NOT NULL,"
+            " pid TEXT NOT NULL DEFAULT '', cid TEXT NOT NULL DEFAULT '', floor TEXT NOT NULL DEFAULT '',"
+            " title TEXT NOT NULL DEFAULT '', author_name TEXT NOT NULL DEFAULT '', author_show TEXT NOT NULL DEFAULT '',"
+            " author_id TEXT NOT NULL DEFAULT '', author_portrait TEXT NOT NULL DEFAULT '', level TEXT NOT NULL DEFAULT '',"
+            " reply_num TEXT NOT NULL DEFAULT '', last_replyer TEXT NOT NULL DEFAULT '', created INTEGER NOT NULL DEFAULT 0,"
+            " body BLOB, judged INTEGER NOT NULL, flagged INTEGER NOT NULL DEFAULT 0, rule TEXT NOT NULL DEFAULT '',"
+            " message TEXT NOT NULL DEFAULT '', force_confirm INTEGER NOT NULL DEFAULT 0, pos INTEGER NOT NULL DEFAULT 0,"
+            " length INTEGER NOT NULL DEFAULT 0, UNIQUE(forum, kind, tid, pid, cid));"
+            "CREATE INDEX items_judged ON items(judged);"
+            "CREATE TABLE actions(id INTEGER PRIMARY KEY, item INTEGER NOT NULL REFERENCES items(id) ON DELETE CASCADE,"
+            " kind INTEGER NOT NULL, result INTEGER NOT NULL, at INTEGER NOT NULL);"
+            "CREATE INDEX actions_item ON actions(item);"
+            "INSERT INTO items(forum, kind, tid, pid, author_show, judged, flagged, rule)"
+            " VALUES('测试', 1, '7', '71', '广告号', 1796097600, 1, '微信');"
+            "INSERT INTO actions(item, kind, result, at) VALUES(1, 1, 1, 1796097601);";
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    CHistoryDatabase::OpenReport report;
+    auto db = folder.Open(QStringLiteral("测试"), &report);
+    ASSERT_TRUE(db) << report.error.toStdString();
+    EXPECT_EQ(report.migratedFrom, 1);
+    EXPECT_TRUE(report.damagedCopy.isEmpty());
+    const HistoryStats stats = db->Stats(std::nullopt, std::nullopt);
+    ASSERT_EQ(stats.rules.size(), 1U);
+    EXPECT_EQ(stats.rules[0].deleted, 1);
+    ASSERT_EQ(stats.days.size(), 1U);
+    EXPECT_EQ(stats.days[0].day, 20261201);
+    // And it takes what the new schema adds.
+    ASSERT_TRUE(db->Write({HistoryPass{true, DAY0 + 1}}));
+    EXPECT_EQ(db->Stats(std::nullopt, std::nullopt).passes, 1);
+    db.reset();
+    EXPECT_EQ(folder.Open(QStringLiteral("测试"), &report)->ItemCount(), 1);
+    EXPECT_EQ(report.migratedFrom, 0);
+}
+
+TEST(HistoryDatabase, ADamagedFileIsMovedAsideAndANewOneStarted)
+{
+    HistoryFolder folder;
+    const QByteArray garbage = QByteArray("SQLite format 3") + QByteArray(4096, '\x5a');
+    for (const QString& kept : {folder.Path() + QStringLiteral(".damaged"), folder.Path() + QStringLiteral(".damaged.2")}) {
+        {
+            QFile file(folder.Path());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(garbage);
+        }
+        CHistoryDatabase::OpenReport report;
+        auto db = folder.Open(QStringLiteral("测试"), &report);
+        ASSERT_TRUE(db) << report.error.toStdString();
+        EXPECT_EQ(report.damagedCopy, kept);
+        QFile copy(kept);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), garbage);
+        ASSERT_TRUE(db->Write(ThreeDays()));
+        EXPECT_EQ(db->List({}).size(), 4U);
+    }
+}
+
+TEST(HistoryDatabase, AFileOfANewerSchemaIsLeftAsItIs)
+{
+    HistoryFolder folder;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(folder.Path()).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA application_id = 1263947336; PRAGMA user_version = 99;"
+                               "CREATE TABLE future(x); INSERT INTO future VALUES(42);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const QByteArray before = [&] {
+        QFile file(folder.Path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    CHistoryDatabase::OpenReport report;
+    EXPECT_FALSE(folder.Open(QStringLiteral("测试"), &report));
+    EXPECT_FALSE(report.error.isEmpty());
+    QFile file(folder.Path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
