@@ -8,6 +8,9 @@
 # program when it loads the library (the program exports them). NO_HOST
 # leaves out the link to the korvane program, for plug-ins that tests load
 # into a test program instead.
+# The plug-ins of the build folder's Plugin/ are those that come with the
+# program: they are listed in the global property KORVANE_PLUGINS, which the
+# installation installs. Those of a folder of their own (tests) are not.
 #
 # Only what the plug-in marks for export leaves it: its inline functions and
 # statics stay its own, so the library really goes at dlclose and never
@@ -19,6 +22,7 @@ function(korvane_add_plugin target)
   endif()
   if(NOT ARG_OUTPUT_DIRECTORY)
     set(ARG_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/Plugin)
+    set_property(GLOBAL APPEND PROPERTY KORVANE_PLUGINS ${target})
   endif()
   add_library(${target} MODULE ${ARG_SOURCES})
   set_target_properties(${target} PROPERTIES

@@ -48,12 +48,31 @@ TEST(InstalledPackage, HoldsTheProgramsAndTheDesktopAndSystemFilesButNoTestsOrSi
     }
 }
 
+// The plug-ins the build makes for the program (the build folder's Plugin/;
+// test plug-ins are built elsewhere).
+QStringList BuiltPlugins()
+{
+    return QDir(QStringLiteral(KORVANE_BIN_DIR "/../Plugin")).entryList({QStringLiteral("*.so")}, QDir::Files, QDir::Name);
+}
+
+const QString INSTALLED_PLUGINS = QStringLiteral("usr/lib/korvane/plugins/");
+
+TEST(InstalledPackage, HoldsEveryPluginTheBuildMakesAndNoOther)
+{
+    const QStringList built = BuiltPlugins();
+    EXPECT_TRUE(built.contains(QStringLiteral("Thornel.so"))) << built.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(QDir(Installed(INSTALLED_PLUGINS)).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name), built);
+}
+
 // ldd names where each library was found: inside the unpacked tree, never the
 // build folder (whose path an install would wrongly keep in the RPATH).
-TEST(InstalledPackage, ProgramsFindTheirPrivateLibrariesBesideThemselves)
+TEST(InstalledPackage, ProgramsAndPluginsFindTheirPrivateLibrariesInTheTree)
 {
-    for (const char* program : {"usr/bin/korvane", "usr/bin/korvane-cli"}) {
-        const CliResult ldd = RunProgram(QStringLiteral("ldd"), {Installed(QString::fromLatin1(program))});
+    QStringList binaries{QStringLiteral("usr/bin/korvane"), QStringLiteral("usr/bin/korvane-cli")};
+    for (const QString& plugin : BuiltPlugins())
+        binaries << INSTALLED_PLUGINS + plugin;
+    for (const QString& program : binaries) {
+        const CliResult ldd = RunProgram(QStringLiteral("ldd"), {Installed(program)});
         ASSERT_EQ(ldd.exitCode, 0) << ldd;
         const QRegularExpression line(QStringLiteral("^\\s*(libkorvane-\\S+) => (\\S+)"),
                                       QRegularExpression::MultilineOption);
@@ -62,10 +81,51 @@ TEST(InstalledPackage, ProgramsFindTheirPrivateLibrariesBesideThemselves)
             const QRegularExpressionMatch library = match.next();
             EXPECT_EQ(QFileInfo(library.captured(2)).canonicalFilePath(),
                       QFileInfo(Installed(QStringLiteral("usr/lib/korvane/") + library.captured(1))).canonicalFilePath())
-                << program << "\n" << ldd;
+                << program.toStdString() << "\n" << ldd;
         }
         EXPECT_GE(found, 4) << ldd;
         EXPECT_FALSE(ldd.out.contains(QStringLiteral("not found"))) << ldd;
+    }
+}
+
+// The desktop program as a user starts it: on a data folder of his own, which
+// may hold copies of shipped plug-ins (his own, or brought by the updater).
+TEST(InstalledPackage, TheProgramLoadsTheShippedPluginsAfterTheUsersOwnWhichTakeTheirPlace)
+{
+    const QStringList built = BuiltPlugins();
+    ASSERT_FALSE(built.isEmpty());
+    struct Case {
+        const char* what;
+        QStringList usersCopies;
+    } cases[] = {
+        {"an empty data folder", {}},
+        {"a user's copy of a shipped plug-in", {built.first()}},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir data;
+        QStringList expected;
+        if (!c.usersCopies.isEmpty()) {
+            ASSERT_TRUE(QDir(data.path()).mkdir(QStringLiteral("Plugin")));
+        }
+        for (const QString& file : c.usersCopies) {
+            const QString copy = data.path() + QStringLiteral("/Plugin/") + file;
+            ASSERT_TRUE(QFile::copy(QStringLiteral(KORVANE_BIN_DIR "/../Plugin/") + file, copy));
+            expected << QFileInfo(file).completeBaseName() + QLatin1Char('\t') + QFileInfo(copy).canonicalFilePath();
+        }
+        for (const QString& file : built) {
+            if (!c.usersCopies.contains(file))
+                expected << QFileInfo(file).completeBaseName() + QLatin1Char('\t') +
+                                QFileInfo(Installed(INSTALLED_PLUGINS + file)).canonicalFilePath();
+        }
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const CliResult listed = RunProcess(Installed(QStringLiteral("usr/bin/korvane")),
+                                            {QStringLiteral("--data-dir"), data.path(), QStringLiteral("--list-plugins")},
+                                            environment, data.path());
+        EXPECT_EQ(listed.exitCode, 0) << c.what << "\n" << listed;
+        EXPECT_EQ(listed.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected) << c.what << "\n" << listed;
+        EXPECT_FALSE(listed.err.contains(QStringLiteral("plug-in not loaded"))) << c.what << "\n" << listed;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <plugin/PluginManager.h>
 
 #include <base/AppEvents.h>
+#include <base/Paths.h>
 
 #include <core/CoreEvents.h>
 #include <core/CoreGlobals.h>
@@ -97,6 +98,31 @@ TEST_F(PluginHostTest, LoadsEveryLibraryOfThePluginFolderInNameOrderAndSaysWhyOn
     EXPECT_NE(errors.find("invalid ELF header"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("readme.txt"), std::string::npos) << errors;
     // A plug-in's start-up code runs before its record exists.
+    EXPECT_EQ(m_log.Lines(), (QStringList{QStringLiteral("alpha: loading, no record"),
+                                          QStringLiteral("zeta.probe: loading, no record")}));
+}
+
+// The data folder's Plugin/ comes before the installation's folder: a
+// user's copy of a shipped plug-in is the one loaded, and the shipped one
+// not at all (its start-up code would subscribe a second time).
+TEST_F(PluginHostTest, AUsersCopyInTheDataFolderTakesThePlaceOfTheInstalledPluginOfThatName)
+{
+    ASSERT_TRUE(QDir().mkdir(QStringLiteral("installed")));
+    for (const char* file : {"alpha.so", "zeta.probe.so"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(PROBE_DIR "/") + QString::fromLatin1(file),
+                                QStringLiteral("installed/") + QString::fromLatin1(file)));
+    InstallProbe(QStringLiteral("alpha.so"));
+    // A copy that does not load takes the place of nothing.
+    WriteFile(QStringLiteral("Plugin/zeta.probe.so"), QByteArray(200, 'x'));
+
+    testing::internal::CaptureStderr();
+    Manager().LoadPlugins({PLUGIN_DIR, QDir::current().absoluteFilePath(QStringLiteral("installed"))});
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(Names(), (QStringList{QStringLiteral("alpha"), QStringLiteral("zeta.probe")}));
+    EXPECT_EQ(Manager().Plugins()[0].m_path, QDir::current().absoluteFilePath(QStringLiteral("Plugin/alpha.so")));
+    EXPECT_EQ(Manager().Plugins()[1].m_path, QDir::current().absoluteFilePath(QStringLiteral("installed/zeta.probe.so")));
+    EXPECT_NE(errors.find("Plugin/zeta.probe.so"), std::string::npos) << errors;
     EXPECT_EQ(m_log.Lines(), (QStringList{QStringLiteral("alpha: loading, no record"),
                                           QStringLiteral("zeta.probe: loading, no record")}));
 }

@@ -122,7 +122,9 @@ bool CKorvaneApp::InitInstance()
     PrepareDesktopStartup();
 
     QString error;
-    if (m_demo && !m_demo->PrepareAccount(error)) {
+    if (m_listPlugins) {
+        PrintPlugins();
+    } else if (m_demo && !m_demo->PrepareAccount(error)) {
         ReportStartFailure(error);
         m_exitCode = 1;
     } else {
@@ -159,7 +161,7 @@ bool WantsHelp(int argc, char** argv)
 QString CommandLineHelp()
 {
     return QStringLiteral(
-        "Usage: korvane [--data-dir DIR] [--demo]\n"
+        "Usage: korvane [--data-dir DIR] [--demo] [--list-plugins]\n"
         "Korvane：贴吧吧务管理工具\n"
         "\n"
         "  --data-dir DIR  the data folder, made when missing (default: $KORVANE_DATA_DIR, else\n"
@@ -167,6 +169,8 @@ QString CommandLineHelp()
         "  --demo          moderate the forum simulator, in a fresh data folder (a temporary\n"
         "                  one unless --data-dir names a new or empty folder, or an earlier\n"
         "                  demo's folder, which is taken up again as it was left)\n"
+        "  --list-plugins  print the plug-ins a start loads, in load order (name, a tab,\n"
+        "                  the file), and exit\n"
         "  -h, --help      this help\n");
 }
 
@@ -175,8 +179,10 @@ bool CKorvaneApp::EnterDataFolder()
     QCommandLineParser parser;
     const QCommandLineOption dataDir(QStringLiteral("data-dir"), QString(), QStringLiteral("DIR"));
     const QCommandLineOption demo(QStringLiteral("demo"));
+    const QCommandLineOption listPlugins(QStringLiteral("list-plugins"));
     parser.addOption(dataDir);
     parser.addOption(demo);
+    parser.addOption(listPlugins);
     if (!parser.parse(arguments()) || !parser.positionalArguments().isEmpty()) {
         const QString problem = parser.positionalArguments().isEmpty()
                                     ? parser.errorText()
@@ -187,6 +193,7 @@ bool CKorvaneApp::EnterDataFolder()
         return false;
     }
 
+    m_listPlugins = parser.isSet(listPlugins);
     QString folder = parser.value(dataDir);
     if (!parser.isSet(demo)) {
         const DataFolderChoice choice = ChooseDataFolder(folder);
@@ -223,6 +230,15 @@ bool CKorvaneApp::EnterDataFolder()
         return false;
     }
     return true;
+}
+
+// Which copy of a plug-in a start takes is otherwise seen nowhere: the
+// window lists names only.
+void CKorvaneApp::PrintPlugins()
+{
+    for (const CPlugin& plugin : CPluginManager::GetInstance().Plugins())
+        std::printf("%s\t%s\n", plugin.m_pluginName.toLocal8Bit().constData(), plugin.m_path.toLocal8Bit().constData());
+    std::fflush(stdout);
 }
 
 void CKorvaneApp::RunMainWindow()

@@ -9,11 +9,14 @@
 
 #include <helper/ThreadHelper.h>
 
+#include <update/Update.h>
+
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include <dlfcn.h>
 
@@ -43,27 +46,57 @@ QString PluginNameOf(const QString& path)
 // the process's end releases the libraries anyway.
 CPluginManager::~CPluginManager() = default;
 
-void CPluginManager::LoadPlugins(const QString& folder)
+QString InstalledPluginFolder()
 {
-    const QDir dir(folder.isEmpty() ? PLUGIN_DIR : folder);
-    QStringList files = dir.entryList({QStringLiteral("*.so")}, QDir::Files, QDir::NoSort);
-    std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
-    for (const QString& file : files) {
-        const QString path = dir.absoluteFilePath(file);
-        // Every symbol resolved now: a plug-in built against another version
-        // of the program fails here, not in the middle of a scan.
-        void* module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) {
-            const char* reason = dlerror();
-            std::fprintf(stderr, "korvane: plug-in not loaded: %s\n", reason ? reason : path.toLocal8Bit().constData());
-            continue;
+    const QString programFolder = ProgramFileFolder();
+    return programFolder.isEmpty() ? QString()
+                                   : QDir::cleanPath(programFolder + QStringLiteral("/" KORVANE_BIN_TO_PLUGINDIR));
+}
+
+QStringList PluginFolders()
+{
+    QStringList folders{PLUGIN_DIR};
+    const QString installed = InstalledPluginFolder();
+    if (!installed.isEmpty())
+        folders << installed;
+    return folders;
+}
+
+void CPluginManager::LoadPlugins(const QStringList& folders)
+{
+    // File names already loaded: a user's copy of a shipped plug-in takes
+    // its place, and two copies of one plug-in would both subscribe.
+    std::set<QString> loaded;
+    for (const CPlugin& record : m_plugins)
+        loaded.insert(QFileInfo(record.m_path).fileName());
+    for (const QString& folder : folders) {
+        const QDir dir(folder);
+        QStringList files = dir.entryList({QStringLiteral("*.so")}, QDir::Files, QDir::NoSort);
+        std::sort(files.begin(), files.end(),
+                  [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+        for (const QString& file : files) {
+            if (loaded.count(file) == 0 && Load(dir.absoluteFilePath(file)))
+                loaded.insert(file);
         }
-        CPlugin record;
-        record.m_path = path;
-        record.m_module = module;
-        record.m_pluginName = PluginNameOf(path);
-        m_plugins.push_back(std::move(record));
     }
+}
+
+bool CPluginManager::Load(const QString& path)
+{
+    // Every symbol resolved now: a plug-in built against another version
+    // of the program fails here, not in the middle of a scan.
+    void* module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        const char* reason = dlerror();
+        std::fprintf(stderr, "korvane: plug-in not loaded: %s\n", reason ? reason : path.toLocal8Bit().constData());
+        return false;
+    }
+    CPlugin record;
+    record.m_path = path;
+    record.m_module = module;
+    record.m_pluginName = PluginNameOf(path);
+    m_plugins.push_back(std::move(record));
+    return true;
 }
 
 bool CPluginManager::Unload(size_t index)

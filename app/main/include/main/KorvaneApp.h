@@ -1,13 +1,14 @@
 #pragma once
 // The desktop program's start and end.
 //
-//   korvane [--data-dir DIR] [--demo]
+//   korvane [--data-dir DIR] [--demo] [--list-plugins]
 //
 // The base folder of every file is the working directory; --data-dir enters
 // DIR first (made when missing). --demo starts the forum simulator in this
 // process with a seeded forum and spam traffic, and opens the main window on
 // a fresh data folder with a logged-in account and a plan (a temporary
-// folder, or DIR when it is new or empty).
+// folder, or DIR when it is new or empty). --list-plugins starts as far as
+// the plug-ins, prints them instead of opening the main window and ends.
 //
 // InitInstance runs the program: the Qt hooks, the service settings, the
 // crash handler, the main window object and the log pointer, the windowless
@@ -38,9 +39,11 @@ private:
     // The command line and the data folder; false when the program must end.
     bool EnterDataFolder();
     void RunMainWindow();
+    static void PrintPlugins();
 
     std::unique_ptr<CDesktopDemo> m_demo;
     std::unique_ptr<CKorvaneDlg> m_mainDlg;
+    bool m_listPlugins = false;
     int m_exitCode = 0;
 };
 
