@@ -50,7 +50,7 @@ TEST_F(StatsWindowTest, TheWindowShowsWhatTheScanDidAndOpensOnce)
         std::lock_guard<std::mutex> lock(plan.m_optionsLock);
         plan.m_illegalRules->push_back(KeywordRule(rule, QStringLiteral("违规测试词")));
     });
-    for (const QString marker : {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}) {
+    for (const QString& marker : {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}) {
         forumsim::NewThread thread;
         thread.title = (QStringLiteral("闲聊") + marker).toStdString();
         thread.content = {forumsim::Piece::MakeText("大家好")};
