@@ -134,11 +134,16 @@ QString CKeywordCondition::GetDescription(const CConditionParam& param)
     if (keyword->m_not)
         description += QStringLiteral("不");
     description += keyword->m_include ? QStringLiteral("含有") : QStringLiteral("匹配");
-    description += keyword->m_keyword.isRegex ? QStringLiteral("正则表达式\"") : QStringLiteral("\"");
-    description += keyword->m_keyword.text + QStringLiteral("\"");
-    if (keyword->m_keyword.ignoreCase)
-        description += QStringLiteral("，忽略大小写");
-    return description;
+    return description + KeywordText(keyword->m_keyword);
+}
+
+QString CKeywordCondition::KeywordText(const RegexText& keyword)
+{
+    QString text = keyword.isRegex ? QStringLiteral("正则表达式\"") : QStringLiteral("\"");
+    text += keyword.text + QStringLiteral("\"");
+    if (keyword.ignoreCase)
+        text += QStringLiteral("，忽略大小写");
+    return text;
 }
 
 std::unique_ptr<CConditionParam> CKeywordCondition::ReadParam(const tinyxml2::XMLElement* element)

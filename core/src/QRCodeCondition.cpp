@@ -4,6 +4,7 @@
 
 #include <core/ConditionFields.h>
 #include <core/ImageCache.h>
+#include <core/KeywordCondition.h>
 
 #include <helper/StringHelper.h>
 
@@ -39,12 +40,7 @@ QString CQRCodeCondition::GetDescription(const CConditionParam& param)
         return CCondition::GetDescription(param);
     if (code->m_keyword.text.isEmpty())
         return QStringLiteral("含有二维码");
-    QString description = QStringLiteral("含有二维码，内容含有");
-    description += code->m_keyword.isRegex ? QStringLiteral("正则表达式\"") : QStringLiteral("\"");
-    description += code->m_keyword.text + QStringLiteral("\"");
-    if (code->m_keyword.ignoreCase)
-        description += QStringLiteral("，忽略大小写");
-    return description;
+    return QStringLiteral("含有二维码，内容含有") + CKeywordCondition::KeywordText(code->m_keyword);
 }
 
 std::unique_ptr<CConditionParam> CQRCodeCondition::ReadParam(const tinyxml2::XMLElement* element)

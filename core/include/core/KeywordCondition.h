@@ -39,6 +39,9 @@ public:
     static QString Name() { return QStringLiteral("关键词条件"); }
     // "主题标题" … "所有内容"; empty for a value out of range.
     static QString RangeName(int range);
+    // The keyword as descriptions show it: "正则表达式" for a pattern, the
+    // text in double quotes, then "，忽略大小写" when the case is ignored.
+    static QString KeywordText(const RegexText& keyword);
 
     QString GetDescription(const CConditionParam& param) override;
     std::unique_ptr<CConditionParam> ReadParam(const tinyxml2::XMLElement* element) override;
