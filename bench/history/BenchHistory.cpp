@@ -254,9 +254,12 @@ void Statistics(bench::Report& report, int repetitions, int64_t items)
     for (int64_t id = 0; id < items; ++id) {
         // Thirty days of history, a verdict every few seconds.
         batch.push_back(Verdict(post, id, now - 30 * 86400 + id * 30 * 86400 / items));
-        if (id % 10 == 0)
-            batch.push_back(HistoryRequested{std::get<HistoryJudged>(batch.back()).object, {}, {},
-                                             {HistoryAction::DELETE, true, now}});
+        if (id % 10 == 0) {
+            HistoryRequested deleted;
+            deleted.object = std::get<HistoryJudged>(batch.back()).object;
+            deleted.operation = HistoryOperation{HistoryAction::DELETE, true, now};
+            batch.push_back(std::move(deleted));
+        }
         if (batch.size() >= 20000 && !db->Write(std::exchange(batch, {})))
             throw std::runtime_error("cannot store the items");
     }

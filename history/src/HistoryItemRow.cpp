@@ -6,6 +6,7 @@
 #include <QStringLiteral>
 
 #include <memory>
+#include <type_traits>
 
 #include <zlib.h>
 
@@ -51,17 +52,6 @@ private:
     bool m_ready = false;
 };
 
-void BindBody(CSqliteStatement& statement, int index, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    if (utf8.size() < SHORTEST_PACKED) {
-        statement.BindUtf8(index, utf8);
-        return;
-    }
-    thread_local Deflater deflater;
-    statement.Bind(index, deflater.Pack(utf8));
-}
-
 QString ReadBody(const CSqliteStatement& row, int column)
 {
     if (row.IsBlob(column))
@@ -71,27 +61,11 @@ QString ReadBody(const CSqliteStatement& row, int column)
 
 }  // namespace
 
-HistoryItemKey HistoryKeyOf(const TBObject& object)
+std::shared_ptr<const HistoryItemFields> EncodeItemFields(const TBObject& object, const QString& threadTitle)
 {
-    HistoryItemKey key;
-    key.kind = int(object.objectType);
-    key.tid = object.tid;
-    if (object.objectType == TBObject::POST_OBJECT)
-        key.pid = static_cast<const PostInfo&>(object).pid;
-    else if (object.objectType == TBObject::LZL_OBJECT)
-        key.cid = static_cast<const LzlInfo&>(object).commentId;
-    return key;
-}
-
-void BindItemFields(CSqliteStatement& statement, const QString& forum, const TBObject& object,
-                    const QString& threadTitle)
-{
-    const HistoryItemKey key = HistoryKeyOf(object);
-    statement.Bind(1, forum).Bind(2, int64_t(key.kind)).Bind(3, key.tid).Bind(4, key.pid).Bind(5, key.cid);
-    QString floor;
-    QString level;
-    QString replyNum;
-    QString lastReplyer;
+    auto fields = std::make_shared<HistoryItemFields>();
+    fields->kind = int64_t(object.objectType);
+    fields->tid = object.tid.toUtf8();
     QString body;
     QString title = threadTitle;
     switch (object.objectType) {
@@ -99,36 +73,63 @@ void BindItemFields(CSqliteStatement& statement, const QString& forum, const TBO
         const auto& thread = static_cast<const ThreadInfo&>(object);
         // A thread is its own title, whatever the caller knew of it.
         title = thread.title;
-        replyNum = thread.replyNum;
-        lastReplyer = thread.lastReplyer;
+        fields->replyNum = thread.replyNum.toUtf8();
+        fields->lastReplyer = thread.lastReplyer.toUtf8();
         body = thread.summary;
         break;
     }
     case TBObject::POST_OBJECT: {
         const auto& post = static_cast<const PostInfo&>(object);
-        floor = post.floor;
-        level = post.levelId;
+        fields->pid = post.pid.toUtf8();
+        fields->floor = post.floor.toUtf8();
+        fields->level = post.levelId.toUtf8();
         body = post.content;
         break;
     }
     case TBObject::LZL_OBJECT: {
         const auto& lzl = static_cast<const LzlInfo&>(object);
-        floor = lzl.floor;
+        fields->cid = lzl.commentId.toUtf8();
+        fields->floor = lzl.floor.toUtf8();
         body = lzl.content;
         break;
     }
     }
-    statement.Bind(6, floor)
-        .Bind(7, title)
-        .Bind(8, object.authorName)
-        .Bind(9, object.authorNameShow)
-        .Bind(10, object.authorId)
-        .Bind(11, object.authorPortraitUrl)
-        .Bind(12, level)
-        .Bind(13, replyNum)
-        .Bind(14, lastReplyer)
-        .Bind(15, object.createTime);
-    BindBody(statement, 16, body);
+    fields->title = title.toUtf8();
+    fields->authorName = object.authorName.toUtf8();
+    fields->authorShow = object.authorNameShow.toUtf8();
+    fields->authorId = object.authorId.toUtf8();
+    fields->authorPortrait = object.authorPortraitUrl.toUtf8();
+    fields->created = object.createTime;
+    fields->body = body.toUtf8();
+    if (fields->body.size() >= SHORTEST_PACKED) {
+        thread_local Deflater deflater;
+        fields->body = deflater.Pack(fields->body);
+        fields->bodyPacked = true;
+    }
+    return fields;
+}
+
+void BindItemFields(CSqliteStatement& statement, const QByteArray& forum, const HistoryItemFields& fields)
+{
+    statement.BindUtf8(1, forum)
+        .Bind(2, fields.kind)
+        .BindUtf8(3, fields.tid)
+        .BindUtf8(4, fields.pid)
+        .BindUtf8(5, fields.cid)
+        .BindUtf8(6, fields.floor)
+        .BindUtf8(7, fields.title)
+        .BindUtf8(8, fields.authorName)
+        .BindUtf8(9, fields.authorShow)
+        .BindUtf8(10, fields.authorId)
+        .BindUtf8(11, fields.authorPortrait)
+        .BindUtf8(12, fields.level)
+        .BindUtf8(13, fields.replyNum)
+        .BindUtf8(14, fields.lastReplyer)
+        .Bind(15, fields.created);
+    if (fields.bodyPacked)
+        statement.Bind(16, fields.body);
+    else
+        statement.BindUtf8(16, fields.body);
 }
 
 HistoryItem ReadItem(const CSqliteStatement& row)
@@ -179,6 +180,18 @@ HistoryItem ReadItem(const CSqliteStatement& row)
     verdict.length = int(row.Int(23));
     verdict.matchedText = row.Text(24);
     return item;
+}
+
+void EncodeHistoryRecord(HistoryRecord& record)
+{
+    std::visit(
+        [](auto& about) {
+            if constexpr (!std::is_same_v<std::decay_t<decltype(about)>, HistoryPass>) {
+                if (about.object && !about.fields)
+                    about.fields = EncodeItemFields(*about.object, about.threadTitle);
+            }
+        },
+        record);
 }
 
 QString RuleNameOfMessage(const QString& message)

@@ -14,9 +14,12 @@
 #include <mutex>
 
 struct CHistoryRecorder::Intake {
+    explicit Intake(size_t batchRecords) : batchRecords(batchRecords) {}
+
     std::mutex lock;
     std::condition_variable wake;     // a record arrived, a flush or the end was asked
     std::condition_variable written;  // a batch was written
+    const size_t batchRecords;
     std::vector<HistoryRecord> pending;
     std::chrono::steady_clock::time_point firstPendingAt;
     uint64_t flushUpTo = 0;
@@ -31,12 +34,18 @@ struct CHistoryRecorder::Intake {
 
     void Add(HistoryRecord&& record)
     {
+        // On the thread that hands it in: the scan's workers share the work,
+        // and the writer is left with the writing.
+        EncodeHistoryRecord(record);
         std::lock_guard<std::mutex> guard(lock);
         if (pending.empty())
             firstPendingAt = std::chrono::steady_clock::now();
         pending.push_back(std::move(record));
         ++counters.received;
-        wake.notify_one();
+        // The writer wakes by itself when the first record's delay is up: it
+        // is told of the first record, and of a full batch, and of nothing between.
+        if (pending.size() == 1 || pending.size() == batchRecords)
+            wake.notify_one();
     }
 
     void RememberTitle(const ThreadInfo& thread)
@@ -108,7 +117,7 @@ CHistoryRecorder::CHistoryRecorder(Settings settings)
               settings.now = SystemNow;
           return std::move(settings);
       }()),
-      m_intake(std::make_shared<Intake>())
+      m_intake(std::make_shared<Intake>(m_settings.batchRecords))
 {
     m_database = CHistoryDatabase::Open(m_settings.path, m_settings.forum, &m_openReport);
     if (!m_database)

@@ -44,7 +44,7 @@ constexpr int64_t CONFIRMATION = 0;
 class BatchWriter {
 public:
     BatchWriter(sqlite3* db, const QString& forum)
-        : m_forum(forum),
+        : m_forum(forum.toUtf8()),
           m_judged(db, (QByteArray(INSERT_ITEM) + UPDATE_ON_CONFLICT).constData()),
           m_keep(db, (QByteArray(INSERT_ITEM) + KEEP_ON_CONFLICT).constData()),
           m_find(db, FIND_ITEM),
@@ -64,20 +64,19 @@ public:
     {
         if (!judged.object)
             return true;
-        BindVerdict(m_judged, *judged.object, judged.threadTitle, judged.verdict);
+        BindVerdict(m_judged, FieldsOf(judged), judged.verdict);
         return m_judged.Run();
     }
 
     bool operator()(const HistoryAnswered& answered)
     {
-        const int64_t item = ItemOf(answered.object, answered.threadTitle, answered.message, answered.time);
+        const int64_t item = ItemOf(answered, answered.message, answered.time);
         return item > 0 && AddAction(item, CONFIRMATION, int64_t(answered.answer), answered.time);
     }
 
     bool operator()(const HistoryRequested& requested)
     {
-        const int64_t item =
-            ItemOf(requested.object, requested.threadTitle, requested.message, requested.operation.time);
+        const int64_t item = ItemOf(requested, requested.message, requested.operation.time);
         return item > 0
                && AddAction(item, int64_t(requested.operation.action), requested.operation.succeeded ? 1 : 0,
                             requested.operation.time);
@@ -86,15 +85,22 @@ public:
     bool operator()(const HistoryPass& pass)
     {
         CSqliteStatement& statement = pass.started ? m_passStarts : m_passEnds;
-        statement.Bind(1, m_forum).Bind(2, pass.time);
+        statement.BindUtf8(1, m_forum).Bind(2, pass.time);
         return statement.Run();
     }
 
 private:
-    void BindVerdict(CSqliteStatement& statement, const TBObject& object, const QString& threadTitle,
+    // What the record brings encoded, else encoded here.
+    template <class Record>
+    static std::shared_ptr<const HistoryItemFields> FieldsOf(const Record& record)
+    {
+        return record.fields ? record.fields : EncodeItemFields(*record.object, record.threadTitle);
+    }
+
+    void BindVerdict(CSqliteStatement& statement, const std::shared_ptr<const HistoryItemFields>& fields,
                      const HistoryVerdict& verdict)
     {
-        BindItemFields(statement, m_forum, object, threadTitle);
+        BindItemFields(statement, m_forum, *fields);
         statement.Bind(17, verdict.judgedAt)
             .Bind(18, int64_t(HistoryDayOf(verdict.judgedAt)))
             .Bind(19, int64_t(verdict.flagged ? 1 : 0))
@@ -106,21 +112,25 @@ private:
             .Bind(25, verdict.matchedText);
     }
 
-    int64_t ItemOf(const std::shared_ptr<const TBObject>& object, const QString& threadTitle, const QString& message,
-                   int64_t time)
+    template <class Record>
+    int64_t ItemOf(const Record& record, const QString& message, int64_t time)
     {
-        if (!object)
+        if (!record.object)
             return 0;
         HistoryVerdict verdict;
         verdict.flagged = !message.isEmpty();
         verdict.ruleName = RuleNameOfMessage(message);
         verdict.message = message;
         verdict.judgedAt = time;
-        BindVerdict(m_keep, *object, threadTitle, verdict);
+        const std::shared_ptr<const HistoryItemFields> fields = FieldsOf(record);
+        BindVerdict(m_keep, fields, verdict);
         if (!m_keep.Run())
             return 0;
-        const HistoryItemKey key = HistoryKeyOf(*object);
-        m_find.Bind(1, m_forum).Bind(2, int64_t(key.kind)).Bind(3, key.tid).Bind(4, key.pid).Bind(5, key.cid);
+        m_find.BindUtf8(1, m_forum)
+            .Bind(2, fields->kind)
+            .BindUtf8(3, fields->tid)
+            .BindUtf8(4, fields->pid)
+            .BindUtf8(5, fields->cid);
         const int64_t id = m_find.Step() == SQLITE_ROW ? m_find.Int(0) : 0;
         m_find.Reset();
         return id;
@@ -132,7 +142,7 @@ private:
         return m_action.Run();
     }
 
-    const QString& m_forum;
+    const QByteArray m_forum;
     CSqliteStatement m_judged;
     CSqliteStatement m_keep;
     CSqliteStatement m_find;

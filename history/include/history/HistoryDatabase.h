@@ -31,9 +31,10 @@ public:
     static constexpr int SCHEMA_VERSION = 2;
 
     struct OpenReport {
-        // The file was unreadable (not a database, damaged, or of a newer
-        // schema than this build knows) and was moved to this path, with its
-        // -wal and -shm companions beside it; a new one was started.
+        // The file was unreadable (not a database, damaged, or another
+        // program's database) and was moved to this path, with its -wal and
+        // -shm companions beside it; a new one was started. A file of a newer
+        // schema than this build knows is left as it is, with error set.
         QString damagedCopy;
         // The schema version the file had before it was migrated (0: new).
         int migratedFrom = 0;

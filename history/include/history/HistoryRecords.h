@@ -12,10 +12,16 @@
 #include <memory>
 #include <variant>
 
+// An item's columns, encoded for the database. Whoever hands a record in
+// (a listener, on the scan's thread) may encode it first, so that the
+// writer only writes; the writer encodes what comes without.
+struct HistoryItemFields;
+
 // An item was judged (flagged or not).
 struct HistoryJudged {
     std::shared_ptr<const TBObject> object;
     QString threadTitle;
+    std::shared_ptr<const HistoryItemFields> fields;
     HistoryVerdict verdict;
 };
 
@@ -23,6 +29,7 @@ struct HistoryJudged {
 struct HistoryAnswered {
     std::shared_ptr<const TBObject> object;
     QString threadTitle;
+    std::shared_ptr<const HistoryItemFields> fields;
     QString message;
     HistoryAnswer answer = HistoryAnswer::ACCEPTED;
     int64_t time = 0;
@@ -32,6 +39,7 @@ struct HistoryAnswered {
 struct HistoryRequested {
     std::shared_ptr<const TBObject> object;
     QString threadTitle;
+    std::shared_ptr<const HistoryItemFields> fields;
     QString message;
     HistoryOperation operation;
 };
@@ -43,3 +51,6 @@ struct HistoryPass {
 };
 
 using HistoryRecord = std::variant<HistoryJudged, HistoryAnswered, HistoryRequested, HistoryPass>;
+
+// Encodes the item of a record that has none encoded yet.
+void EncodeHistoryRecord(HistoryRecord& record);
