@@ -268,7 +268,11 @@ void CHistoryRecorder::WriterThread()
         if (!due()) {
             const Clock::time_point wakeAt =
                 intake.pending.empty() ? nextPrune : std::min(nextPrune, intake.firstPendingAt + m_settings.batchDelay);
-            intake.wake.wait_until(guard, wakeAt, due);
+            // Woken by the first record, the time to wake is worked out anew:
+            // waiting on for the wake-up of an empty queue would keep the
+            // batch until the next pruning.
+            intake.wake.wait_until(guard, wakeAt);
+            continue;
         }
         if (intake.pending.empty()) {
             if (intake.stopping)
