@@ -36,6 +36,7 @@ WorkerStartEvent g_scanPostThreadStartEvent;
 WorkerEndEvent g_scanPostThreadEndEvent;
 PreScanThreadEvent g_preScanThreadEvent;
 ScanPostPageEvent g_scanPostPageEvent;
+OperationPostEvent g_postConfirmEvent;
 
 const std::vector<EventBase*> g_kvnCoreEvents = {
     &g_comfirmEvent,
@@ -58,6 +59,7 @@ const std::vector<EventBase*> g_kvnCoreEvents = {
     &g_scanPostThreadEndEvent,
     &g_preScanThreadEvent,
     &g_scanPostPageEvent,
+    &g_postConfirmEvent,
 };
 
 std::map<QString, CCondition*> CCondition::s_conditions;

@@ -269,6 +269,7 @@ bool CKVNOperate::Confirm(const Operation& op, std::optional<int> answered)
             result = *answered;
         else
             g_comfirmEvent(op, result);
+        g_postConfirmEvent(op, result);
         if (result == CONFIRM_DECLINED) {
             Ignore(op);
             return false;

@@ -209,7 +209,8 @@ void CHistoryRecorder::Subscribe()
         });
     add(g_preScanThreadEvent, [intake](int, const ThreadInfo& thread, int&) { intake->RememberTitle(thread); });
 
-    add(g_comfirmEvent, [intake, now](const Operation& op, int& result) {
+    // The settled answer, which a batch answer gives without asking anyone.
+    add(g_postConfirmEvent, [intake, now](const Operation& op, int result) {
         if (HistoryAnswered record; About(op, record)) {
             record.answer = HistoryAnswer(std::clamp(result, 0, 2));
             record.time = now();

@@ -254,6 +254,7 @@ std::vector<CoreEventCase> CoreEventCases()
              int result = 1;
              g_scanPostPageEvent(0, thread, 1, result);
          }},
+        post_(g_postConfirmEvent, "g_postConfirmEvent"),
     };
 }
 

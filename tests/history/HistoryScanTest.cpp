@@ -18,7 +18,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 
 using namespace engine_test;
 using ::testing::IsEmpty;
@@ -169,6 +172,45 @@ TEST_F(HistoryScanTest, StoresExactlyWhatTheEnginesDidAndTheLogSays)
     HistoryFilter ignored;
     ignored.action = HistoryAction::IGNORED;
     EXPECT_EQ(int64_t(db->List(ignored).size()), declined);
+}
+
+// "全部否" in the confirm dialog settles every question waiting without
+// asking it: those items are declined as surely as the one on screen.
+TEST_F(HistoryScanTest, AnswersGivenToEveryWaitingQuestionAtOnceAreRecorded)
+{
+    *world.config.m_confirm = 1;
+    std::atomic<int> asked{0};
+    size_t settledAtOnce = 0;
+    Listening answer(g_comfirmEvent, [&](const Operation&, int& result) {
+        result = CONFIRM_ACCEPTED;
+        if (asked++ != 0)
+            return;
+        // A backlog first, as a flood leaves behind the dialog.
+        CKVNOperate& operate = CKVNOperate::GetInstance();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (operate.Waiting().count < 3 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const CKVNOperate::WaitingQuestions waiting = operate.Waiting();
+        settledAtOnce = waiting.count;
+        operate.AnswerWaiting(CONFIRM_DECLINED, waiting.upTo);
+        result = CONFIRM_DECLINED;
+    });
+    const std::unique_ptr<CHistoryRecorder> recorder = StartRecorder();
+    ASSERT_TRUE(recorder->Recording()) << S(recorder->OpenResult().error);
+    Pass();
+    recorder->Flush();
+    ASSERT_GE(settledAtOnce, 3U);
+
+    // The questions settled at once all came before anything was carried
+    // out, so none of them went with a deleted thread unasked.
+    const HistoryStats stats = Database()->Stats(std::nullopt, std::nullopt);
+    int64_t declined = 0;
+    for (const HistoryRuleStats& rule : stats.rules)
+        declined += rule.declined;
+    EXPECT_EQ(declined, int64_t(1 + settledAtOnce));
+    HistoryFilter ignored;
+    ignored.action = HistoryAction::IGNORED;
+    EXPECT_EQ(Database()->List(ignored).size(), 1 + settledAtOnce);
 }
 
 TEST_F(HistoryScanTest, EveryItemJudgedIsStoredOnceFlaggedOrNot)

@@ -50,6 +50,11 @@ extern WorkerStartEvent g_scanPostThreadStartEvent;
 extern WorkerEndEvent g_scanPostThreadEndEvent;
 extern PreScanThreadEvent g_preScanThreadEvent;
 extern ScanPostPageEvent g_scanPostPageEvent;
+// (operation, answer) once a confirmation is settled, whoever settled it: the
+// listeners of g_comfirmEvent, or an answer given to every question waiting
+// (CKVNOperate::AnswerWaiting), which asks nobody. The answer is one of
+// CONFIRM_DECLINED, CONFIRM_ACCEPTED and CONFIRM_UNANSWERED.
+extern OperationPostEvent g_postConfirmEvent;
 
 // Every event above, in this order: the plug-in host removes a plug-in's
 // listeners from each of them before it unloads the plug-in.
