@@ -5,6 +5,7 @@
 #include <history/HistoryRecorder.h>
 
 #include <core/CoreEvents.h>
+#include <core/KVNOperate.h>
 #include <core/Operation.h>
 
 #include <atomic>
@@ -58,8 +59,7 @@ TEST(HistoryRecorder, StoresWhatTheEventsTell)
         int length = 2;
         g_checkPostIllegalEvent(spam, flagged, message, force, pos, length);
         g_checkPostIllegalEvent(regular, legal, none, zero, zero, zeroLength);
-        int answer = 0;
-        g_comfirmEvent(OperationOf(spam, QStringLiteral("微信")), answer);
+        g_postConfirmEvent(OperationOf(spam, QStringLiteral("微信")), CONFIRM_DECLINED);
         g_postDeleteEvent(OperationOf(spam, QStringLiteral("微信")), 1);
         g_scanOnceEndEvent();
         recorder.Flush();

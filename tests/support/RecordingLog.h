@@ -18,10 +18,17 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         m_lines << html;
     }
+    // A list of its own, not a shared copy: the writers keep appending, and
+    // a shared copy would hand the array's release to whoever lets go last,
+    // out of the lock (ThreadSanitizer cannot see through Qt's counting).
     QStringList Lines() const
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        return m_lines;
+        QStringList lines;
+        lines.reserve(m_lines.size());
+        for (const QString& line : m_lines)
+            lines << line;
+        return lines;
     }
     QStringList LinesWith(const QString& fragment) const { return Lines().filter(fragment); }
     void Clear()
