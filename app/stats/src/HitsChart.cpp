@@ -3,12 +3,26 @@
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
+#include <QColor>
 #include <QDate>
 #include <QStackedBarSeries>
 #include <QValueAxis>
 
 #include <algorithm>
+#include <array>
 #include <map>
+
+namespace {
+
+// Twenty colours told apart at a glance (Kelly's contrast set without black
+// and white). The chart theme's own palette has five and pales the rest
+// towards white, which leaves a plan's later rules invisible on the bars.
+constexpr std::array<QRgb, 20> RULE_COLOURS = {
+    0x0067A5, 0xBE0032, 0x008856, 0xF38400, 0x875692, 0xF3C300, 0x882D17, 0x8DB600, 0xE68FAC, 0x604E97,
+    0xA1CAF1, 0xF6A600, 0xB3446C, 0x2B3D26, 0xC2B280, 0xE25822, 0x654522, 0xDCD300, 0x848482, 0xF99379,
+};
+
+}  // namespace
 
 QChart* NewHitsChart(const std::vector<HistoryDayHits>& hits)
 {
@@ -41,8 +55,11 @@ QChart* NewHitsChart(const std::vector<HistoryDayHits>& hits)
     auto* series = new QStackedBarSeries;
     qreal highest = 0;
     std::vector<qreal> totals(size_t(categories.size()), 0);
+    size_t colour = 0;
     for (const auto& [rule, days] : perRule) {
         auto* set = new QBarSet(rule);
+        set->setColor(QColor(RULE_COLOURS[colour++ % RULE_COLOURS.size()]));
+        set->setBorderColor(set->color());
         int index = 0;
         for (QDate day = first; day <= last; day = day.addDays(1), ++index) {
             const auto found = days.find(day);
