@@ -8,7 +8,9 @@
 
 CBackgroundWorkDlg::CBackgroundWorkDlg(const QString& startText, QWidget* parent)
     : CNormalDlg(parent), m_progress(new QProgressBar(this)), m_status(new QLabel(this)),
-      m_stop(new QPushButton(QStringLiteral("停止"), this)), m_close(new QPushButton(QStringLiteral("关闭"), this))
+      // Without a parent until SetBody: a widget joins the keyboard's order
+      // when it joins the window, and the buttons come after the content.
+      m_stop(new QPushButton(QStringLiteral("停止"))), m_close(new QPushButton(QStringLiteral("关闭")))
 {
     setSizeGripEnabled(true);
     m_progress->setObjectName(QStringLiteral("progress"));
@@ -21,7 +23,19 @@ CBackgroundWorkDlg::CBackgroundWorkDlg(const QString& startText, QWidget* parent
     m_close->setAutoDefault(false);
     connect(m_stop, &QPushButton::clicked, this, [this] { Stop(); });
     connect(m_close, &QPushButton::clicked, this, [this] { OnCancel(); });
+}
 
+CBackgroundWorkDlg::~CBackgroundWorkDlg()
+{
+    StopAndJoin();
+    if (!m_stop->parent()) {
+        delete m_stop;
+        delete m_close;
+    }
+}
+
+void CBackgroundWorkDlg::SetBody(QWidget* body)
+{
     auto* progressRow = new QHBoxLayout;
     progressRow->addWidget(m_progress, 1);
     progressRow->addWidget(m_stop);
@@ -30,25 +44,8 @@ CBackgroundWorkDlg::CBackgroundWorkDlg(const QString& startText, QWidget* parent
     bottom->addWidget(m_close);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(progressRow);
+    layout->addWidget(body, 1);
     layout->addLayout(bottom);
-}
-
-CBackgroundWorkDlg::~CBackgroundWorkDlg()
-{
-    StopAndJoin();
-}
-
-void CBackgroundWorkDlg::SetBody(QWidget* body)
-{
-    static_cast<QVBoxLayout*>(layout())->insertWidget(1, body, 1);
-    // The body was made after the buttons, so it follows them in the focus
-    // chain; its last widget goes before them again.
-    QWidget* last = body;
-    for (QWidget* w = m_close->nextInFocusChain(); w != this && (w == body || body->isAncestorOf(w));
-         w = w->nextInFocusChain())
-        last = w;
-    setTabOrder(last, m_stop);
-    setTabOrder(m_stop, m_close);
 }
 
 void CBackgroundWorkDlg::StopAndJoin()

@@ -45,7 +45,8 @@ protected:
     CBackgroundWorkDlg(const QString& startText, QWidget* parent);
 
     // Puts the window's own content between the progress bar and the status
-    // line; the keyboard reaches it before "停止" and "关闭".
+    // line; the keyboard reaches it before "停止" and "关闭". Called once, by
+    // every derived window's constructor.
     void SetBody(QWidget* body);
 
     template <class Work>
