@@ -7,13 +7,10 @@
 
 #include <forumlink/TiebaClawerProxy.h>
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -32,16 +29,9 @@ QString OneLineHtml(const QString& text)
 }  // namespace
 
 CDryRunDlg::CDryRunDlg(std::unique_ptr<CRuleDryRun> dryRun, const Request& request, QWidget* parent)
-    : CNormalDlg(parent), m_progress(new QProgressBar(this)), m_status(new QLabel(this)),
-      m_table(new QTableWidget(0, COLUMN_COUNT, this)), m_stop(new QPushButton(QStringLiteral("停止"), this)),
-      m_close(new QPushButton(QStringLiteral("关闭"), this)), m_request(request), m_dryRun(std::move(dryRun))
+    : CBackgroundWorkDlg(QStringLiteral("正在读取主题列表…"), parent), m_table(new QTableWidget(0, COLUMN_COUNT, this))
 {
     setWindowTitle(QStringLiteral("试运行：") + request.forumName);
-    setSizeGripEnabled(true);
-    m_progress->setObjectName(QStringLiteral("progress"));
-    m_progress->setRange(0, 0);
-    m_status->setObjectName(QStringLiteral("status"));
-    m_status->setText(QStringLiteral("正在读取主题列表…"));
     m_table->setObjectName(QStringLiteral("catches"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("内容"), QStringLiteral("类型"), QStringLiteral("规则"),
                                         QStringLiteral("匹配文本"), QString()});
@@ -54,73 +44,25 @@ CDryRunDlg::CDryRunDlg(std::unique_ptr<CRuleDryRun> dryRun, const Request& reque
     m_table->setColumnWidth(RULE, 120);
     m_table->setColumnWidth(MATCH, 360);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    m_stop->setObjectName(QStringLiteral("stop"));
-    m_close->setObjectName(QStringLiteral("close"));
-    m_stop->setAutoDefault(false);
-    m_close->setAutoDefault(false);
-    connect(m_stop, &QPushButton::clicked, this, [this] { Stop(); });
-    connect(m_close, &QPushButton::clicked, this, [this] { OnCancel(); });
-
-    auto* progressRow = new QHBoxLayout;
-    progressRow->addWidget(m_progress, 1);
-    progressRow->addWidget(m_stop);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_status, 1);
-    bottom->addWidget(m_close);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(progressRow);
-    layout->addWidget(m_table, 1);
-    layout->addLayout(bottom);
+    SetBody(m_table);
     resize(900, 500);
 
-    // The window may go before the run ends: its destructor joins the
-    // thread, and queued calls to a destroyed window are dropped.
-    m_thread = std::thread([this] {
-        DryRunResult result = m_dryRun->Run(
-            TiebaClawerProxy::GetInstance(), m_request.forumName, m_request.fid, m_request.pages, m_request.workers,
+    Start([this, dryRun = std::move(dryRun), request] {
+        DryRunResult result = dryRun->Run(
+            TiebaClawerProxy::GetInstance(), request.forumName, request.fid, request.pages, request.workers,
             [this](int done, int total) {
-                QMetaObject::invokeMethod(this, [this, done, total] { ShowProgress(done, total); }, Qt::QueuedConnection);
+                Post([this, done, total] {
+                    ShowProgress(done, total, QStringLiteral("正在读取主题 %1/%2").arg(done).arg(total));
+                });
             },
-            m_cancel);
-        QMetaObject::invokeMethod(
-            this, [this, result = std::move(result)]() mutable { ShowResult(std::move(result)); }, Qt::QueuedConnection);
+            Cancel());
+        Post([this, result = std::move(result)]() mutable { ShowResult(std::move(result)); });
     });
-}
-
-CDryRunDlg::~CDryRunDlg()
-{
-    StopAndJoin();
-}
-
-void CDryRunDlg::StopAndJoin()
-{
-    m_cancel = true;
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-void CDryRunDlg::Stop()
-{
-    m_cancel = true;
-    m_stop->setEnabled(false);
-    m_status->setText(QStringLiteral("正在停止…"));
-}
-
-void CDryRunDlg::ShowProgress(int done, int total)
-{
-    if (m_finished)
-        return;
-    m_progress->setRange(0, total);
-    m_progress->setValue(done);
-    if (!m_cancel)
-        m_status->setText(QStringLiteral("正在读取主题 %1/%2").arg(done).arg(total));
 }
 
 void CDryRunDlg::ShowResult(DryRunResult result)
 {
-    m_finished = true;
     m_result = std::move(result);
-    m_stop->setEnabled(false);
     m_progress->setRange(0, std::max(m_result.threads, 1));
     m_progress->setValue(m_result.listRead ? m_progress->maximum() : 0);
 
@@ -146,10 +88,7 @@ void CDryRunDlg::ShowResult(DryRunResult result)
         if (m_result.cancelled)
             status += QStringLiteral("（已停止）");
     }
-    m_status->setText(status);
-    emit finished();
-    if (m_closeWhenDone)
-        OnCancel();
+    ShowDone(status);
 }
 
 QString CDryRunDlg::ItemUrl(const TBObject& item)
@@ -172,19 +111,4 @@ QString CDryRunDlg::ExcerptHtml(const QString& text, int pos, int length, int co
            QStringLiteral("<span style=\"background-color:#ffe600;color:#c00000\">") +
            OneLineHtml(text.mid(start, end - start)) + QStringLiteral("</span>") + OneLineHtml(text.mid(end, to - end)) +
            (to < size ? QStringLiteral("…") : QString());
-}
-
-void CDryRunDlg::OnOK() {}
-
-void CDryRunDlg::OnCancel()
-{
-    // A request under way is not interrupted: the window closes once the
-    // run has noticed, rather than holding the window thread in a join.
-    if (!m_finished) {
-        m_closeWhenDone = true;
-        Stop();
-        return;
-    }
-    StopAndJoin();
-    EndDialog(Rejected);
 }

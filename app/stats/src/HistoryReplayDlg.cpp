@@ -7,14 +7,10 @@
 
 #include <history/HistoryDatabase.h>
 
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 using namespace stats_cells;
 
@@ -37,21 +33,15 @@ QString ChangeText(HistoryReplayChange::Kind kind)
 
 CHistoryReplayDlg::CHistoryReplayDlg(const QString& databasePath, const QString& forumName, HistoryReplayRules rules,
                                      QWidget* parent)
-    : CNormalDlg(parent), m_progress(new QProgressBar(this)), m_status(new QLabel(this)),
+    : CBackgroundWorkDlg(QStringLiteral("正在读取历史…"), parent),
       m_ruleTable(NewTable({QStringLiteral("规则"), QStringLiteral("原命中"), QStringLiteral("试运行命中"),
                             QStringLiteral("变化")},
                            "rules", this)),
       m_changeTable(NewTable({QStringLiteral("内容"), QStringLiteral("类型"), QStringLiteral("变化"),
                               QStringLiteral("原规则"), QStringLiteral("新规则"), QString()},
-                             "changes", this)),
-      m_stop(new QPushButton(QStringLiteral("停止"), this)), m_close(new QPushButton(QStringLiteral("关闭"), this))
+                             "changes", this))
 {
     setWindowTitle(QStringLiteral("试运行历史"));
-    setSizeGripEnabled(true);
-    m_progress->setObjectName(QStringLiteral("progress"));
-    m_progress->setRange(0, 0);
-    m_status->setObjectName(QStringLiteral("status"));
-    m_status->setText(QStringLiteral("正在读取历史…"));
     m_ruleTable->setColumnWidth(RULE_NAME, 200);
     // In the store's order, by name, until a header is clicked.
     m_ruleTable->setSortingEnabled(true);
@@ -62,84 +52,34 @@ CHistoryReplayDlg::CHistoryReplayDlg(const QString& databasePath, const QString&
     m_changeTable->setColumnWidth(CHANGE_OLD_RULE, 120);
     m_changeTable->setColumnWidth(CHANGE_NEW_RULE, 120);
     m_changeTable->horizontalHeader()->setStretchLastSection(true);
-    m_stop->setObjectName(QStringLiteral("stop"));
-    m_close->setObjectName(QStringLiteral("close"));
-    m_stop->setAutoDefault(false);
-    m_close->setAutoDefault(false);
-    connect(m_stop, &QPushButton::clicked, this, [this] { Stop(); });
-    connect(m_close, &QPushButton::clicked, this, [this] { OnCancel(); });
-
-    auto* progressRow = new QHBoxLayout;
-    progressRow->addWidget(m_progress, 1);
-    progressRow->addWidget(m_stop);
     auto* tables = new QSplitter(Qt::Vertical, this);
     tables->addWidget(m_ruleTable);
     tables->addWidget(m_changeTable);
     tables->setStretchFactor(1, 2);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_status, 1);
-    bottom->addWidget(m_close);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(progressRow);
-    layout->addWidget(tables, 1);
-    layout->addLayout(bottom);
+    SetBody(tables);
     resize(900, 600);
 
-    // The window may go before the run ends: its destructor joins the
-    // thread, and queued calls to a destroyed window are dropped.
-    m_thread = std::thread([this, databasePath, forumName, rules = std::move(rules)] {
+    Start([this, databasePath, forumName, rules = std::move(rules)] {
         Outcome outcome;
         if (std::unique_ptr<CHistoryDatabase> database = OpenHistoryToRead(databasePath, forumName, outcome.error)) {
             outcome.opened = true;
             const int64_t total = database->ItemCount();
-            outcome.result = ReplayHistory(*database, rules, std::nullopt, std::nullopt, &m_cancel,
+            outcome.result = ReplayHistory(*database, rules, std::nullopt, std::nullopt, &Cancel(),
                                            [this, total](int64_t done) {
-                                               QMetaObject::invokeMethod(
-                                                   this, [this, done, total] { ShowProgress(done, total); },
-                                                   Qt::QueuedConnection);
+                                               // The bar counts in thousandths: a history may pass what an int holds.
+                                               Post([this, done, total] {
+                                                   ShowProgress(total > 0 ? int(done * 1000 / total) : 0, 1000,
+                                                                QStringLiteral("正在判断 %1/%2").arg(done).arg(total));
+                                               });
                                            });
         }
-        QMetaObject::invokeMethod(
-            this, [this, outcome = std::move(outcome)]() mutable { ShowResult(std::move(outcome)); },
-            Qt::QueuedConnection);
+        Post([this, outcome = std::move(outcome)]() mutable { ShowResult(std::move(outcome)); });
     });
-}
-
-CHistoryReplayDlg::~CHistoryReplayDlg()
-{
-    StopAndJoin();
-}
-
-void CHistoryReplayDlg::StopAndJoin()
-{
-    m_cancel = true;
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-void CHistoryReplayDlg::Stop()
-{
-    m_cancel = true;
-    m_stop->setEnabled(false);
-    m_status->setText(QStringLiteral("正在停止…"));
-}
-
-void CHistoryReplayDlg::ShowProgress(int64_t done, int64_t total)
-{
-    if (m_finished)
-        return;
-    // The bar counts in thousandths: a history may pass what an int holds.
-    m_progress->setRange(0, 1000);
-    m_progress->setValue(total > 0 ? int(done * 1000 / total) : 0);
-    if (!m_cancel)
-        m_status->setText(QStringLiteral("正在判断 %1/%2").arg(done).arg(total));
 }
 
 void CHistoryReplayDlg::ShowResult(Outcome outcome)
 {
-    m_finished = true;
     m_result = std::move(outcome.result);
-    m_stop->setEnabled(false);
     m_progress->setRange(0, 1000);
     m_progress->setValue(outcome.opened && !m_result.cancelled ? 1000 : m_progress->value());
 
@@ -190,23 +130,5 @@ void CHistoryReplayDlg::ShowResult(Outcome outcome)
         if (m_result.cancelled)
             status += QStringLiteral("（已停止）");
     }
-    m_status->setText(status);
-    emit finished();
-    if (m_closeWhenDone)
-        OnCancel();
-}
-
-void CHistoryReplayDlg::OnOK() {}
-
-void CHistoryReplayDlg::OnCancel()
-{
-    // The window closes once the run has noticed, rather than holding the
-    // window thread in a join.
-    if (!m_finished) {
-        m_closeWhenDone = true;
-        Stop();
-        return;
-    }
-    StopAndJoin();
-    EndDialog(Rejected);
+    ShowDone(status);
 }

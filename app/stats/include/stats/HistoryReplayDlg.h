@@ -10,20 +10,13 @@
 // window joins the run's thread before it goes. Nothing is acted on and the
 // history is only read.
 
-#include <dialogkit/NormalDlg.h>
+#include <dialogkit/BackgroundWorkDlg.h>
 
 #include <history/HistoryReplay.h>
 
-#include <atomic>
-#include <cstdint>
-#include <thread>
-
-class QLabel;
-class QProgressBar;
-class QPushButton;
 class QTableWidget;
 
-class CHistoryReplayDlg : public CNormalDlg {
+class CHistoryReplayDlg : public CBackgroundWorkDlg {
     Q_OBJECT
 
 public:
@@ -35,24 +28,10 @@ public:
     // databasePath at once.
     CHistoryReplayDlg(const QString& databasePath, const QString& forumName, HistoryReplayRules rules,
                       QWidget* parent = nullptr);
-    ~CHistoryReplayDlg() override;
-
-    bool Running() const { return m_thread.joinable() && !m_finished; }
     const HistoryReplayResult& Result() const { return m_result; }
 
-    QProgressBar* const m_progress;
-    QLabel* const m_status;
     QTableWidget* const m_ruleTable;
     QTableWidget* const m_changeTable;
-    QPushButton* const m_stop;   // "停止"
-    QPushButton* const m_close;  // "关闭"
-
-signals:
-    void finished();
-
-protected:
-    void OnOK() override;
-    void OnCancel() override;
 
 private:
     struct Outcome {
@@ -61,14 +40,7 @@ private:
         HistoryReplayResult result;
     };
 
-    void ShowProgress(int64_t done, int64_t total);
     void ShowResult(Outcome outcome);
-    void Stop();
-    void StopAndJoin();
 
-    std::atomic<bool> m_cancel{false};
-    bool m_finished = false;
-    bool m_closeWhenDone = false;
     HistoryReplayResult m_result;
-    std::thread m_thread;
 };
