@@ -294,7 +294,7 @@ int main(int argc, char** argv)
 {
     const bench::Options options = bench::Initialize(argc, argv);
     const int repetitions = options.quick ? 1 : 3;
-    bench::Report report("10. History");
+    bench::Report report("11. History");
     const judging::Corpus corpus = judging::MakeCorpus(42, 2000);
     RecordingCost(report, options.quick ? 1 : 5);
     Inserting(report, corpus, repetitions);

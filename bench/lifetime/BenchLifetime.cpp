@@ -498,5 +498,16 @@ int main(int argc, char** argv)
         "the moment the operation thread took it up: the pauses after the deletions ahead of it.",
         TIME_SCALE, SCAN_INTERVAL_S, LATENCY_S * 1000, DELETE_INTERVAL_S, LIMIT_PER_MINUTE, LIMIT_BURST, THREADS,
         ORDINARY_PER_MINUTE, notes.c_str()));
+    // Why the median can miss its target by a fraction of a pass: the target
+    // leaves out the scan's own rhythm, which the floor beside it has.
+    report.Note(
+        "The scan waits `ScanInterval` after the end of each pass, so its rhythm is an interval plus a pass: an item "
+        "waits half of that for the next pass on average, then the thread list, its thread's page and sub-posts and "
+        "the deletion, four requests. The median target (interval / 2 + 4 × latency) leaves no room for the half "
+        "pass, and a median within a few tenths of a second above it lies at the floor beside it, which has it. In "
+        "the compressed run what a request costs the processor is not compressed and counts five times. The "
+        "lifetimes in parentheses add the wait behind deletions: at ten spam items a minute and a pause of "
+        "`DeleteInterval` after every deletion, items found in one pass wait for each other. In the flood the "
+        "forum's limit sets the pace.");
     return report.Finish(options);
 }
