@@ -8,6 +8,7 @@
 #include "../support/RecordingLog.h"
 
 #include "../support/ScopedWorkingFolder.h"
+#include "../support/WaitUntil.h"
 
 #include <core/CoreEvents.h>
 #include <core/CoreGlobals.h>
@@ -102,19 +103,6 @@ private:
     std::mutex m_lock;
     std::condition_variable m_cond;
 };
-
-// For what no event announces (a log line, a request at the simulator).
-template <class Predicate>
-bool WaitUntil(Predicate predicate, std::chrono::milliseconds timeout = PATIENCE)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 // Engines of the test's own: built and destroyed with the test.
 class TestOperate : public CKVNOperate {

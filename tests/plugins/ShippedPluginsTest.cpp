@@ -18,6 +18,7 @@
 #include "../support/QtPrinters.h"
 #include "../support/RecordingLog.h"
 #include "../support/SimulatedForumTest.h"
+#include "../support/WaitUntil.h"
 
 #include <helper/FileHelper.h>
 
@@ -28,7 +29,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 namespace {
 
@@ -136,9 +136,11 @@ TEST_F(ShippedPluginsTest, UnloadingBetweenTwoBansEndsTheRunAndSavesTheListWithT
     ASSERT_TRUE(list.Save(QuorrinConfigPath(GetCurrentUserDir())));
     g_mainDialogPostInitEvent();
     g_postSetTiebaEvent(QString::fromUtf8(m_forumName));
-    // The first ban is made; the run waits a minute before the second.
-    while (Bans() < 1)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The first ban is made and logged; the run waits a minute before the
+    // second. (The simulator notes the ban before it answers, so the
+    // journal alone would let the unload below overtake the log line.)
+    const QStringList firstBan{"<font color=red>封禁 </font>" + m_members[0]};
+    ASSERT_TRUE(WaitUntil([&] { return m_log.Lines() == firstBan; }));
 
     Operation banned(0, 0, 0, "t", std::make_unique<PostInfo>());
     banned.object->authorName = m_members[2];
@@ -146,7 +148,7 @@ TEST_F(ShippedPluginsTest, UnloadingBetweenTwoBansEndsTheRunAndSavesTheListWithT
 
     ASSERT_TRUE(Manager().UnloadAll());
     EXPECT_EQ(Bans(), 1u);
-    EXPECT_EQ(m_log.Lines(), QStringList{"<font color=red>封禁 </font>" + m_members[0]});
+    EXPECT_EQ(m_log.Lines(), firstBan);
     CQuorrinConfig saved;
     ASSERT_TRUE(saved.Load(QuorrinConfigPath(GetCurrentUserDir())));
     EXPECT_EQ(*saved.m_name, (std::vector<QString>{m_members[0], m_members[1], m_members[2]}));

@@ -231,6 +231,33 @@ TEST_F(ThornelTest, AFailingDeletionIsLoggedOncePerPassWithALinkThatDeletesThePo
     EXPECT_EQ(LiveFloors(tid).back(), 39u);
 }
 
+TEST_F(ThornelTest, AnAnswerCarryingMarkupIsShownAsTextAndAddsNoLinkToTheLog)
+{
+    const uint64_t tid = AddThread(40);
+    const std::string pid = Pids(tid, 40, 40).at(0);
+    // A clicked link in the log runs a moderation command: a code the
+    // service sends must not be able to plant one.
+    const QString code = QStringLiteral("<a href=\"bd:someone,\">4</a>");
+    forumsim::FaultSettings faults;
+    faults.forcedModerationCode = code.toStdString();
+    sim->SetFaults(faults);
+
+    CThornelDlg* dlg = OpenWindow();
+    m_thornel->SetPassPause(10ms);
+    Start(dlg, tid, QStringLiteral("2"), QStringLiteral("39"));
+    ASSERT_TRUE(WaitFor([this] { return !m_log.LinesWith(QStringLiteral("删除失败")).isEmpty(); }));
+    StopAndWait(dlg);
+    sim->SetFaults({});
+
+    const QString line = m_log.LinesWith(QStringLiteral("删除失败")).value(0);
+    EXPECT_TRUE(line.contains(code.toHtmlEscaped())) << line.toStdString();
+    const QRegularExpression href(QStringLiteral("href=\"([^\"]*)\""));
+    QStringList links;
+    for (auto it = href.globalMatch(line); it.hasNext();)
+        links << it.next().captured(1);
+    EXPECT_EQ(links, QStringList{QStringLiteral("dp:%1,%2").arg(tid).arg(QString::fromStdString(pid))});
+}
+
 TEST_F(ThornelTest, StopDuringTheWaitAfterADeletionEndsTheRunAndAReopenedWindowFollowsIt)
 {
     *plan.m_deleteInterval = 60;

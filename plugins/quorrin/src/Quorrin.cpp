@@ -49,20 +49,18 @@ void CQuorrin::OnPostBan(const Operation& op)
     if (!op.object)
         return;
     const QString& author = op.object->authorName;
-    {
-        std::lock_guard<std::mutex> lock(m_configLock);
-        // An account known by its display name only cannot be banned by name.
-        if (!*m_config.m_autoQuorrin || author.isEmpty())
-            return;
-        if (std::find(m_config.m_name->begin(), m_config.m_name->end(), author) != m_config.m_name->end())
-            return;
-        m_config.m_name->push_back(author);
-        m_config.m_pid->push_back(QString());
-        // Kept at once: the list is read again from the file whenever a
-        // forum is set, which would drop a name added only here.
-        m_config.Save(QuorrinConfigPath(m_services.userDir()));
-    }
-    ForgetLastRun();
+    std::lock_guard<std::mutex> lock(m_configLock);
+    // An account known by its display name only cannot be banned by name.
+    if (!*m_config.m_autoQuorrin || author.isEmpty())
+        return;
+    if (std::find(m_config.m_name->begin(), m_config.m_name->end(), author) != m_config.m_name->end())
+        return;
+    m_config.m_name->push_back(author);
+    m_config.m_pid->push_back(QString());
+    // Kept at once: the list is read again from the file whenever a
+    // forum is set, which would drop a name added only here.
+    m_config.Save(QuorrinConfigPath(m_services.userDir()));
+    ForgetLastRunLocked();
 }
 
 void CQuorrin::StartDailyTimer()
@@ -135,16 +133,40 @@ CQuorrinConfig CQuorrin::Config() const
     return m_config;
 }
 
-bool CQuorrin::ApplyConfig(const CQuorrinConfig& config, bool changed)
+bool CQuorrin::ApplyConfig(const CQuorrinConfig& config, bool changed, const std::vector<QString>* shown)
 {
-    bool saved = false;
-    {
-        std::lock_guard<std::mutex> lock(m_configLock);
-        m_config = config;
-        saved = m_config.Save(QuorrinConfigPath(m_services.userDir()));
+    std::lock_guard<std::mutex> lock(m_configLock);
+    CQuorrinConfig applied = config;
+    if (shown) {
+        // The window edited the list as it was when it opened; what the ban
+        // handler and the runs added to the live list meanwhile stays.
+        std::vector<QString>& names = *applied.m_name;
+        std::vector<QString>& pids = *applied.m_pid;
+        pids.resize(names.size());
+        const std::vector<QString>& liveNames = *m_config.m_name;
+        const std::vector<QString>& livePids = *m_config.m_pid;
+        const auto livePid = [&](size_t i) { return i < livePids.size() ? livePids[i] : QString(); };
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (!pids[i].isEmpty())
+                continue;
+            const auto at = std::find(liveNames.begin(), liveNames.end(), names[i]);
+            if (at != liveNames.end())
+                pids[i] = livePid(static_cast<size_t>(at - liveNames.begin()));
+        }
+        for (size_t i = 0; i < liveNames.size(); ++i) {
+            const QString& name = liveNames[i];
+            if (std::find(shown->begin(), shown->end(), name) != shown->end() ||
+                std::find(names.begin(), names.end(), name) != names.end())
+                continue;
+            names.push_back(name);
+            pids.push_back(livePid(i));
+            changed = true;
+        }
     }
+    m_config = applied;
+    const bool saved = m_config.Save(QuorrinConfigPath(m_services.userDir()));
     if (changed)
-        ForgetLastRun();
+        ForgetLastRunLocked();
     return saved;
 }
 
@@ -154,8 +176,9 @@ bool CQuorrin::SaveConfig() const
     return m_config.Save(QuorrinConfigPath(m_services.userDir()));
 }
 
-void CQuorrin::ForgetLastRun() const
+void CQuorrin::ForgetLastRunLocked()
 {
+    ++m_listVersion;
     QFile::remove(QuorrinDatePath(m_services.userDir()));
 }
 
@@ -208,7 +231,13 @@ void CQuorrin::Run()
     lastRun.Load(QuorrinDatePath(userDir));
     if (lastRun.Is(today))
         return;
-    CQuorrinConfig snapshot = Config();
+    CQuorrinConfig snapshot;
+    uint64_t listVersion = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_configLock);
+        snapshot = m_config;
+        listVersion = m_listVersion;
+    }
     if (!*snapshot.m_enable)
         return;
     if (!CoInitializeHelper())
@@ -250,8 +279,11 @@ void CQuorrin::Run()
 
     if (!foundPostIDs.empty())
         KeepPostIDs(foundPostIDs);
-    // Only a run that went through the whole list counts as today's.
-    if (complete) {
+    // Only a run that went through the whole list counts as today's, and
+    // only while the list is still the one it went through: names added
+    // during the run are banned by the next one the same day.
+    std::lock_guard<std::mutex> lock(m_configLock);
+    if (complete && listVersion == m_listVersion) {
         lastRun.Set(today);
         lastRun.Save(QuorrinDatePath(userDir));
     }

@@ -68,6 +68,7 @@ CQuorrinDlg::CQuorrinDlg(CQuorrin& quorrin, QWidget* parent)
     connect(m_cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
 
     const CQuorrinConfig config = m_quorrin.Config();
+    m_shown = *config.m_name;
     ShowList(*config.m_name);
     m_pids = *config.m_pid;
     m_pids.resize(config.m_name->size());
@@ -111,7 +112,7 @@ void CQuorrinDlg::OnOK()
     config.m_enable = m_enable->isChecked() ? 1 : 0;
     config.m_autoQuorrin = m_autoQuorrin->isChecked() ? 1 : 0;
     config.m_banInterval = m_interval->text().toFloat();
-    m_quorrin.ApplyConfig(config, m_changed);
+    m_quorrin.ApplyConfig(config, m_changed, &m_shown);
     DestroyWindow();
 }
 

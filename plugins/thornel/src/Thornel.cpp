@@ -8,6 +8,7 @@
 
 #include <core/CoreGlobals.h>
 #include <core/KVNCoreConfig.h>
+#include <core/KVNOperate.h>
 
 #include <forumlink/TiebaClawerWeb.h>
 #include <forumlink/TiebaOperate.h>
@@ -24,12 +25,13 @@ namespace {
 constexpr std::chrono::milliseconds WAIT_STEP{100};
 
 // The deletion the retry link repeats is the post's: "dp:", not "dl:",
-// which deletes a sub-post.
+// which deletes a sub-post. The floor and the code come from the service:
+// text like any other.
 QString FailureLine(const QString& floor, const QString& code, const QString& tid, const QString& pid)
 {
-    return QStringLiteral("锁帖： ") + floor + QStringLiteral("楼<font color=red> 删除失败！错误代码：") + code +
-           QStringLiteral("(") + GetTiebaErrorText(code) + QStringLiteral(")</font><a href=\"dp:") + tid +
-           QStringLiteral(",") + pid + QStringLiteral("\">重试</a>");
+    return QStringLiteral("锁帖： ") + floor.toHtmlEscaped() + QStringLiteral("楼") +
+           ErrorHtml(QStringLiteral("删除失败！"), code) +
+           RetryLinkHtml(QStringLiteral("dp:") + tid + QLatin1Char(',') + pid);
 }
 
 // The plan's DeleteInterval as it stands now, in whole steps.
@@ -59,7 +61,7 @@ CThornel::~CThornel()
         delete dlg;
     }
     Stop();
-    Join();
+    EndWorker();
     // Hand-overs the worker queued and nobody ran yet go with their target.
     m_windowThread.reset();
 }
@@ -89,7 +91,7 @@ void CThornel::OpenDialog()
 void CThornel::StartWorker(const Target& target)
 {
     m_stopFlag = true;
-    Join();
+    EndWorker();
     m_stopFlag = false;
     m_worker = std::thread([this, target] { Run(target); });
 }
@@ -100,8 +102,20 @@ void CThornel::Join()
         m_worker.join();
 }
 
+void CThornel::EndWorker()
+{
+    // A worker told to stop may still be inside a request: cut it short, so
+    // that the window thread waits for the worker's next check, not for the
+    // request's time limit.
+    if (m_worker.joinable())
+        m_requestStop.Stop();
+    Join();
+    m_requestStop.Reset();
+}
+
 void CThornel::Run(Target target)
 {
+    CRequestStop::Scope requests(m_requestStop);
     if (!CoInitializeHelper())
         return;
     while (!m_stopFlag) {
@@ -126,12 +140,16 @@ void CThornel::DeleteAbove(const Target& target)
         if (post.floor.toInt() <= target.floor)
             continue;
         const QString code = GetTiebaOperate().DeletePost(target.tid, post.pid);
+        // Cut short by a new start or the unload: not the service's refusal.
+        if (m_requestStop.IsStopped())
+            return;
         if (code != QStringLiteral("0")) {
             GetLog().Log(FailureLine(post.floor, code, target.tid, post.pid));
             continue;
         }
         PlaySoundFile(QStringLiteral("删贴.wav"));
-        GetLog().Log(QStringLiteral("<font color=red>锁帖：删除 </font>") + post.floor + QStringLiteral("楼"));
+        GetLog().Log(QStringLiteral("<font color=red>锁帖：删除 </font>") + post.floor.toHtmlEscaped() +
+                     QStringLiteral("楼"));
         // Read afresh at every step: a changed plan applies at once.
         for (int step = 0; step < DeleteIntervalSteps(); ++step) {
             if (!Wait(WAIT_STEP))

@@ -9,6 +9,7 @@
 #include "../../gui/GuiTestSupport.h"
 #include "../../support/RecordingLog.h"
 #include "../../support/SimulatedForumTest.h"
+#include "../../support/WaitUntil.h"
 
 #include <core/UserCache.h>
 
@@ -20,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 using namespace gui_test;
 
@@ -135,8 +135,7 @@ TEST_F(DefriendDlgTest, TheWindowClosesWhileTheWorkerGoesOnAndOpensAgainShowingI
     EXPECT_TRUE(defriend->Worker().IsRunning());
 
     // Twenty members, then the pause, with no window to show it.
-    while (Requests(seq, "mod.blacklist").size() < 20u)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(WaitUntil([&] { return Requests(seq, "mod.blacklist").size() >= 20u; }));
     QCoreApplication::processEvents();
     defriend->OpenDialog();
     CDefriendDlg* second = defriend->Dialog();

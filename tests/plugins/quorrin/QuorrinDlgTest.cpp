@@ -4,6 +4,8 @@
 #include <quorrin/Quorrin.h>
 #include <quorrin/QuorrinDlg.h>
 
+#include <core/Operation.h>
+
 #include "../../gui/GuiTestSupport.h"
 #include "../../gui/InputAnswer.h"
 #include "../../support/ScopedWorkingFolder.h"
@@ -121,6 +123,31 @@ TEST_F(QuorrinDlgTest, PostIdsFollowTheRowsAndOkSavesWhatTheWindowShows)
     EXPECT_FLOAT_EQ(*saved.m_banInterval, 2.0f);
     EXPECT_EQ(*m_quorrin->Config().m_name, (std::vector<QString>{"甲", "丁", "戊"}));
     // Names were added: today's run may come again.
+    EXPECT_FALSE(DateFileExists());
+    EXPECT_TRUE(Gone(dialog));
+}
+
+TEST_F(QuorrinDlgTest, OkKeepsWhatTheBanHandlerAndARunAddedWhileTheWindowWasOpen)
+{
+    SaveList({"甲", "乙", "丙"}, {"11", "", "33"});
+    QPointer<CQuorrinDlg> dialog = new CQuorrinDlg(*m_quorrin);
+    dialog->show();
+
+    // Meanwhile the program bans 丁, and a run finds a post of 乙.
+    Operation banned(0, 0, 0, "t", std::make_unique<PostInfo>());
+    banned.object->authorName = "丁";
+    m_quorrin->OnPostBan(banned);
+    CQuorrinConfig live = m_quorrin->Config();
+    (*live.m_pid)[1] = "22";
+    ASSERT_TRUE(m_quorrin->ApplyConfig(live, false));
+
+    dialog->SelectRow(2);
+    dialog->m_delete->click();  // 丙
+    dialog->m_ok->click();
+
+    EXPECT_EQ(*Saved().m_name, (std::vector<QString>{"甲", "乙", "丁"}));
+    EXPECT_EQ(*Saved().m_pid, (std::vector<QString>{"11", "22", ""}));
+    EXPECT_EQ(*m_quorrin->Config().m_name, (std::vector<QString>{"甲", "乙", "丁"}));
     EXPECT_FALSE(DateFileExists());
     EXPECT_TRUE(Gone(dialog));
 }

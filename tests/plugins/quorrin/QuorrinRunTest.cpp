@@ -280,6 +280,33 @@ TEST_F(QuorrinRunTest, OneRunADayUnlessANameWasAdded)
     EXPECT_EQ(Bans(seq).size(), 3u);
 }
 
+TEST_F(QuorrinRunTest, ANameAddedDuringARunIsBannedByAnotherRunTheSameDay)
+{
+    WriteList({members[0], members[1]}, {"", ""}, 0.02f, 1, 1);
+    std::unique_ptr<CQuorrin> quorrin;
+    QuorrinServices services = Services();
+    services.onPause = [&quorrin, this](int) {
+        // The program bans someone while the run waits between its bans.
+        Operation banned(0, 0, 0, "t", std::make_unique<PostInfo>());
+        banned.object->authorName = members[2];
+        quorrin->OnPostBan(banned);
+    };
+    quorrin = std::make_unique<CQuorrin>(services);
+    uint64_t seq = LastSeq();
+    RunOnce(*quorrin);
+    EXPECT_EQ(Bans(seq).size(), 2u);
+    // The run went through the list it started with, not today's list.
+    EXPECT_FALSE(DateFileExists());
+
+    seq = LastSeq();
+    quorrin->StartRun();
+    quorrin->WaitForRuns();
+    const std::vector<BanRequest> bans = Bans(seq);
+    ASSERT_EQ(bans.size(), 3u);
+    EXPECT_NE(bans[2].body.find(NameField(members[2])), std::string::npos);
+    EXPECT_TRUE(DateFileExists());
+}
+
 TEST_F(QuorrinRunTest, TheSettingsWindowsChangedListAllowsAnotherRunToday)
 {
     WriteList({members[0]}, {""}, 0.0f);

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -65,8 +66,10 @@ public:
 
     CQuorrinConfig Config() const;
     // The settings window's OK: the list as edited, saved at once; changed
-    // (names added or edited) allows another run today.
-    bool ApplyConfig(const CQuorrinConfig& config, bool changed);
+    // (names added or edited) allows another run today. shown: the names
+    // the window showed when it opened; names added to the live list since
+    // then are kept, and rows without a post id take the one a run found.
+    bool ApplyConfig(const CQuorrinConfig& config, bool changed, const std::vector<QString>* shown = nullptr);
     // Saves the list to the account's "options2.xml".
     bool SaveConfig() const;
 
@@ -78,7 +81,9 @@ private:
     bool Stopping() const;
     // Bans one user the way the options say; pid may be replaced by a fresh one.
     QString Ban(const QString& user, QString& pid, bool clientBan, bool& pidChanged);
-    void ForgetLastRun() const;
+    // With m_configLock held, after the list changed: the day's run may
+    // come again, and a run under way no longer counts as the day's.
+    void ForgetLastRunLocked();
     // Post ids a run looked up, into the live list (whose entries may have
     // moved meanwhile), which is then saved.
     void KeepPostIDs(const std::vector<std::pair<QString, QString>>& found);
@@ -87,6 +92,8 @@ private:
 
     mutable std::mutex m_configLock;
     CQuorrinConfig m_config;
+    // Counts the list's changes; guarded by m_configLock, as is the date file.
+    uint64_t m_listVersion = 0;
 
     mutable std::mutex m_stopLock;
     std::condition_variable m_stopSignal;

@@ -39,6 +39,8 @@ protected:
 
 private:
     CQuorrin& m_quorrin;
+    // The list as the window opened with it.
+    std::vector<QString> m_shown;
     std::vector<QString> m_pids;
     bool m_changed = false;
 };

@@ -11,6 +11,8 @@
 // can close while the worker runs (the worker goes on) and shows the
 // running state when it opens again.
 
+#include <helper/RequestStop.h>
+
 #include <QObject>
 #include <QString>
 
@@ -65,6 +67,8 @@ private:
     // Waits duration in steps of 100 ms; false when stopped meanwhile.
     bool Wait(std::chrono::milliseconds duration) const;
     void DeleteAbove(const Target& target);
+    // After Stop: cuts a request in flight short and joins the worker.
+    void EndWorker();
     // On the window thread, if the window is open then.
     void ShowStoppedLater();
 
@@ -76,6 +80,8 @@ private:
     // Set: no worker runs, or the running one must stop. Starts set.
     std::atomic<bool> m_stopFlag{true};
     std::chrono::milliseconds m_passPause{3000};
+    // Bound to the worker's requests; thrown only to end a worker at once.
+    CRequestStop m_requestStop;
     // Lives on the window thread: the worker's hand-overs are queued on it,
     // and those still queued go with it before the library is unloaded.
     std::unique_ptr<QObject> m_windowThread;
