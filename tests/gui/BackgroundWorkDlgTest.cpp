@@ -36,22 +36,29 @@ public:
 
 TEST(BackgroundWorkDlg, ClosingDuringTheWorkStopsItAndClosesOnceItHasEnded)
 {
-    UntilStopped dialog;
-    QSignalSpy finished(&dialog, &CBackgroundWorkDlg::finished);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.m_status->text() == QStringLiteral("正在做 1/4"); }, 30000));
-    EXPECT_TRUE(dialog.Running());
+    // "关闭" and the window's close box alike.
+    for (const bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "close box" : "关闭");
+        UntilStopped dialog;
+        QSignalSpy finished(&dialog, &CBackgroundWorkDlg::finished);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.m_status->text() == QStringLiteral("正在做 1/4"); }, 30000));
+        EXPECT_TRUE(dialog.Running());
 
-    dialog.m_close->click();
-    // Still open until the work notices, telling the user why.
-    EXPECT_TRUE(dialog.isVisible());
-    EXPECT_FALSE(dialog.m_stop->isEnabled());
-    EXPECT_EQ(dialog.m_status->text(), QStringLiteral("正在停止…"));
+        if (closeBox)
+            dialog.close();
+        else
+            dialog.m_close->click();
+        // Still open until the work notices, telling the user why.
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(dialog.m_stop->isEnabled());
+        EXPECT_EQ(dialog.m_status->text(), QStringLiteral("正在停止…"));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 30000));
-    EXPECT_FALSE(dialog.Running());
-    EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 30000));
+        EXPECT_FALSE(dialog.Running());
+        EXPECT_EQ(finished.count(), 1);
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
 }
 
 TEST(BackgroundWorkDlg, StopEndsTheWorkAndLeavesItsResultOnShow)

@@ -6,6 +6,8 @@
 
 #include <stats/StatsDlg.h>
 
+#include <history/HistoryDatabase.h>
+
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
@@ -91,6 +93,52 @@ TEST_F(StatsWindowTest, TheWindowShowsWhatTheScanDidAndOpensOnce)
     ASSERT_TRUE(CloseWindow());
     EXPECT_EQ(m_dlg->m_statsDlg, nullptr);
     EXPECT_TRUE(WaitFor([&stats] { return !stats; }));
+}
+
+TEST_F(StatsWindowTest, ADeletionUnderWayWhenTheWindowClosesIsInTheHistory)
+{
+    const QString rule = QStringLiteral("测试广告");
+    WritePlan([&rule](CPlan& plan) {
+        std::lock_guard<std::mutex> lock(plan.m_optionsLock);
+        *plan.m_confirm = 0;
+        plan.m_illegalRules->push_back(KeywordRule(rule, QStringLiteral("违规测试词")));
+    });
+    forumsim::NewThread thread;
+    thread.title = "闲聊";
+    thread.content = {forumsim::Piece::MakeText("大家好")};
+    forumsim::NewPost post;
+    post.tid = m_sim->AddThread(thread);
+    post.content = {forumsim::Piece::MakeText("违规测试词")};
+    m_sim->AddPost(post);
+    // The service takes the deletion and does not answer.
+    forumsim::FaultSettings faults;
+    faults.noAnswerShare = 1.0;
+    faults.holdMs = 60000;
+    faults.endpoints = {"mod."};
+    m_sim->SetFaults(faults);
+
+    OpenWindow();
+    SetForumAndWait();
+    ClickStart();
+    ASSERT_TRUE(WaitFor([&] {
+        for (const forumsim::JournalEntry& entry : m_sim->Journal())
+            if (entry.endpoint == "mod.deletePost")
+                return true;
+        return false;
+    }));
+    ASSERT_TRUE(CloseWindow());
+    m_sim->SetFaults({});
+
+    CHistoryDatabase::OpenReport report;
+    const auto history = CHistoryDatabase::Open(AccountFile(QStringLiteral("history.sqlite")), FORUM, &report);
+    ASSERT_NE(history, nullptr) << report.error.toStdString();
+    const std::vector<HistoryEntry> entries = history->List({});
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].item.verdict.ruleName, rule);
+    // Cut short by the close: sent, and not known to have been done.
+    ASSERT_EQ(entries[0].operations.size(), 1u);
+    EXPECT_EQ(entries[0].operations[0].action, HistoryAction::DELETE);
+    EXPECT_FALSE(entries[0].operations[0].succeeded);
 }
 
 }  // namespace

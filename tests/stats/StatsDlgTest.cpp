@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedBarSeries>
 #include <QTableWidget>
@@ -304,10 +305,15 @@ TEST_F(StatsDlgTest, WithoutAHistoryTheWindowSaysSoAndMakesNone)
     auto database = CHistoryDatabase::Open(path, FORUM, nullptr);
     ASSERT_TRUE(database);
     ASSERT_TRUE(database->Write(Records()));
+    const QPointer<QChart> before = window.m_chartView->chart();
     QTest::mouseClick(window.m_refresh, Qt::LeftButton);
     Answered();
     EXPECT_EQ(window.m_ruleTable->rowCount(), 3);
     EXPECT_EQ(window.m_historyList->rowCount(), int(HISTORY.size()));
+    // The chart it showed before goes: a window left open beside a scan
+    // and refreshed again and again keeps one.
+    EXPECT_NE(window.m_chartView->chart(), nullptr);
+    EXPECT_TRUE(before.isNull());
 }
 
 TEST_F(StatsDlgTest, ADamagedHistoryIsMovedAsideAndTheWindowSaysWhere)

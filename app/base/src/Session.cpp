@@ -8,6 +8,7 @@
 #include <base/PlanFiles.h>
 
 #include <core/CoreGlobals.h>
+#include <core/KVNOperate.h>
 #include <core/KVNScan.h>
 
 #include <helper/Encoding.h>
@@ -123,6 +124,15 @@ void StopScanAndWait()
     CKVNScan& scan = CKVNScan::GetInstance();
     scan.StopScan();
     while (scan.IsScanning())
+        Delay(100);
+}
+
+void StopOperationsAndWait()
+{
+    CKVNOperate& operate = CKVNOperate::GetInstance();
+    operate.StopOperations();
+    // The operation thread may be handing a log line to this thread.
+    while (!operate.WaitUntilIdle(std::chrono::milliseconds(0)))
         Delay(100);
 }
 

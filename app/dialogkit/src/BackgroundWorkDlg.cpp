@@ -94,3 +94,8 @@ void CBackgroundWorkDlg::OnCancel()
     StopAndJoin();
     EndDialog(Rejected);
 }
+
+void CBackgroundWorkDlg::OnClose()
+{
+    OnCancel();
+}

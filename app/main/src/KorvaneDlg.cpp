@@ -8,6 +8,7 @@
 #include <base/Paths.h>
 #include <base/Session.h>
 
+#include <core/KVNOperate.h>
 #include <core/KVNScan.h>
 
 #include <dialogkit/TextButton.h>
@@ -366,6 +367,10 @@ void CKorvaneDlg::OnClose()
     // carried out nor ignored.
     CConfirmDlg::EndConfirmations();
     StopScanAndWait();
+    // Before the history ends: what the operation thread does goes into it.
+    StopOperationsAndWait();
+    // Idle now; a window opened after this one finds it ready.
+    CKVNOperate::GetInstance().ResumeOperations();
     SaveLogIfAsked(m_log.Document());
     m_log.Detach();
     DestroyWindow();
@@ -388,7 +393,8 @@ void CKorvaneDlg::OnDestroy()
     if (m_notifyIcon)
         m_notifyIcon->hide();
     WaitForAutoUpdate();
-    // The scan has stopped: what it judged is written before the program goes.
+    // The scan and the operations have stopped: what they did is written
+    // before the program goes.
     m_historyRecorder.reset();
     SaveOnDestroy(CurrentPlanName());
 }

@@ -2,6 +2,7 @@
 
 #include <base/AppEvents.h>
 #include <base/Paths.h>
+#include <base/Session.h>
 
 #include <core/CoreEvents.h>
 #include <core/KVNOperate.h>
@@ -149,13 +150,6 @@ CPlugin* CPluginManager::Find(void* module)
 
 void CPluginManager::StopEngines()
 {
-    CKVNScan& scan = CKVNScan::GetInstance();
-    scan.StopScan();
-    while (scan.IsScanning())
-        Delay(100);
-    // Operations still queued are dropped unperformed: the next start judges
-    // their items again.
-    CKVNOperate& operate = CKVNOperate::GetInstance();
-    operate.StopOperations();
-    operate.WaitUntilIdle();
+    StopScanAndWait();
+    StopOperationsAndWait();
 }

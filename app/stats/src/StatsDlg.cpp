@@ -237,7 +237,7 @@ void CStatsDlg::ShowStats(Stats result)
     m_ruleTable->setRowCount(0);
     if (!result.opened) {
         m_status->setText(result.error.isEmpty() ? NO_HISTORY : QStringLiteral("读取历史失败：") + result.error);
-        m_chartView->setChart(NewHitsChart({}));
+        ShowChart(NewHitsChart({}));
         return;
     }
     const HistoryStats& stats = result.stats;
@@ -273,7 +273,7 @@ void CStatsDlg::ShowStats(Stats result)
         m_ruleFilter->addItem(rule.ruleName, rule.ruleName);
     m_ruleFilter->setCurrentIndex(chosen.isValid() ? std::max(0, m_ruleFilter->findData(chosen)) : 0);
 
-    m_chartView->setChart(NewHitsChart(stats.days));
+    ShowChart(NewHitsChart(stats.days));
     QString status = stats.judged == 0 && stats.rules.empty()
                          ? NO_HISTORY
                          : QStringLiteral("扫描%1轮，判断%2项；%3条规则共命中%4次")
@@ -327,6 +327,12 @@ QString AuthorText(const TBObject& item)
 }
 
 }  // namespace
+
+void CStatsDlg::ShowChart(QChart* chart)
+{
+    std::unique_ptr<QChart> shown(m_chartView->chart());
+    m_chartView->setChart(chart);
+}
 
 void CStatsDlg::ShowList(List list)
 {

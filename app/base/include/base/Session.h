@@ -5,7 +5,7 @@
 //
 //   start:   PrepareStartup, LoadStartupSettings, [AutoUpdateCheck on a
 //            thread], [TakeFirstRun], ForgetBannedUsers, a CBannedUserReset
-//   closing: RequestClose, StopScanAndWait, SaveLogIfAsked
+//   closing: RequestClose, StopScanAndWait, StopOperationsAndWait, SaveLogIfAsked
 //   end:     SaveOnDestroy, then ReleasePlanRules before plug-ins unload
 
 #include <QString>
@@ -57,6 +57,10 @@ bool RequestClose();
 // Stops the scan engine and waits for its end, 100 ms at a time (Delay, which
 // keeps the window's events flowing).
 void StopScanAndWait();
+// Drops the operations still queued, unperformed (the next start judges
+// their items again), cuts the one in flight short and waits for the
+// operation thread to be idle.
+void StopOperationsAndWait();
 // Saves the log into LOG_DIR when the plan's AutoSaveLog asks for it; true
 // when nothing needed saving or the save worked.
 bool SaveLogIfAsked(const CLogDocument& log);

@@ -71,6 +71,8 @@ protected:
 
     void OnOK() override;
     void OnCancel() override;
+    // The close box as "关闭": during the work it stops it and waits.
+    void OnClose() override;
 
 private:
     void Stop();

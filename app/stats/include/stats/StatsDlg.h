@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+class QChart;
 class QChartView;
 class QComboBox;
 class QLabel;
@@ -101,6 +102,8 @@ private:
     const CHistoryDatabase* Database(QString& error);
 
     void ShowStats(Stats stats);
+    // The view gives the chart it showed back to its caller: it goes here.
+    void ShowChart(QChart* chart);
     void ShowList(List list);
     void FilterByRuleRow(int row);
     void OpenListRow(int row);
