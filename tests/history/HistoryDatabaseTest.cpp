@@ -173,19 +173,103 @@ TEST(HistoryDatabase, CountsPerRuleAndPerDay)
     EXPECT_EQ(lastDay.judged, 1);
 }
 
-TEST(HistoryDatabase, AnItemJudgedAgainIsStoredOnceWithItsLatestVerdict)
+TEST(HistoryDatabase, AnItemJudgedAgainIsStoredOnceAndKeepsItsFirstCatch)
+{
+    struct Case {
+        const char* what;
+        QString firstRule;
+        QString secondRule;
+        // What the stored item shows afterwards.
+        QString rule;
+        int64_t judgedAt;
+        QString content;
+    };
+    const QString caught = QStringLiteral("加微信");
+    const QString reread = QStringLiteral("加微信 看主页");
+    const std::vector<Case> cases = {
+        {"caught, then caught by another rule", QStringLiteral("旧规则"), QStringLiteral("新规则"), QStringLiteral("旧规则"),
+         DAY0, caught},
+        {"caught, then no rule catches it", QStringLiteral("旧规则"), QString(), QStringLiteral("旧规则"), DAY0, caught},
+        {"not caught, then caught", QString(), QStringLiteral("新规则"), QStringLiteral("新规则"), DAY0 + 2 * DAY, reread},
+        {"not caught either time", QString(), QString(), QString(), DAY0 + 2 * DAY, reread},
+    };
+    for (const Case& c : cases) {
+        HistoryFolder folder;
+        auto db = folder.Open();
+        ASSERT_TRUE(db) << c.what;
+        PostInfo post = PostOf(QStringLiteral("5"), QStringLiteral("51"), caught, QStringLiteral("甲"));
+        HistoryJudged first = Judged(post, c.firstRule, DAY0);
+        if (!c.firstRule.isEmpty()) {
+            first.verdict.pos = 0;
+            first.verdict.length = 2;
+            first.verdict.matchedText = QStringLiteral("加微");
+        }
+        ASSERT_TRUE(db->Write({first})) << c.what;
+        post.content = reread;
+        ASSERT_TRUE(db->Write({Judged(post, c.secondRule, DAY0 + 2 * DAY)})) << c.what;
+
+        EXPECT_EQ(db->ItemCount(), 1) << c.what;
+        std::vector<HistoryItem> items;
+        db->ForEachItem(std::nullopt, std::nullopt, [&](HistoryItem&& item) {
+            items.push_back(std::move(item));
+            return true;
+        });
+        ASSERT_EQ(items.size(), 1U) << c.what;
+        const HistoryVerdict& verdict = items[0].verdict;
+        EXPECT_EQ(verdict.flagged, !c.rule.isEmpty()) << c.what;
+        EXPECT_EQ(verdict.ruleName, c.rule) << c.what;
+        EXPECT_EQ(verdict.judgedAt, c.judgedAt) << c.what;
+        EXPECT_EQ(items[0].object->GetContent(), c.content) << c.what;
+        if (c.rule == c.firstRule && !c.rule.isEmpty()) {
+            EXPECT_EQ(verdict.matchedText, QStringLiteral("加微")) << c.what;
+            EXPECT_EQ(verdict.pos, 0) << c.what;
+            EXPECT_EQ(verdict.length, 2) << c.what;
+        }
+        EXPECT_EQ(db->List({}).size(), c.rule.isEmpty() ? 0U : 1U) << c.what;
+    }
+}
+
+// A declined sub-post stays on the forum, and every new reply to its thread
+// has it read and judged again: on a later day, and after the moderator has
+// dropped the rule that caught it.
+TEST(HistoryDatabase, ADeclinedSubPostReadAgainStaysCountedOnItsDayAndRule)
 {
     HistoryFolder folder;
     auto db = folder.Open();
     ASSERT_TRUE(db);
-    const PostInfo post = PostOf(QStringLiteral("5"), QStringLiteral("51"), QStringLiteral("加微信"), QStringLiteral("甲"));
-    ASSERT_TRUE(db->Write({Judged(post, QStringLiteral("旧规则"), DAY0)}));
-    ASSERT_TRUE(db->Write({Judged(post, QStringLiteral("新规则"), DAY0 + 5)}));
-    EXPECT_EQ(db->ItemCount(), 1);
-    const std::vector<HistoryEntry> entries = db->List({});
+    LzlInfo lzl = Lzl(QStringLiteral("8"), QStringLiteral("微信群的事"), QStringLiteral("老吧友"));
+    lzl.tid = QStringLiteral("2");
+    ASSERT_TRUE(db->Write({Judged(lzl, QStringLiteral("微信"), DAY0),
+                           Answered(lzl, HistoryAnswer::DECLINED, DAY0 + 5)}));
+    // Day three: read again with the rule still there, then with it gone.
+    ASSERT_TRUE(db->Write({Judged(lzl, QStringLiteral("微信"), DAY0 + 2 * DAY)}));
+    ASSERT_TRUE(db->Write({Judged(lzl, QString(), DAY0 + 2 * DAY + 60)}));
+
+    const HistoryStats stats = db->Stats(std::nullopt, std::nullopt);
+    ASSERT_EQ(stats.rules.size(), 1U);
+    EXPECT_EQ(stats.rules[0].ruleName, QStringLiteral("微信"));
+    EXPECT_EQ(stats.rules[0].hits, 1);
+    EXPECT_EQ(stats.rules[0].declined, 1);
+    ASSERT_EQ(stats.days.size(), 1U);
+    EXPECT_EQ(stats.days[0].day, 20261201);
+    EXPECT_EQ(stats.days[0].hits, 1);
+
+    // The first day has it, with its answer; the span of the re-reading does not.
+    const HistoryStats firstDay = db->Stats(DAY0 - 60, DAY0 + DAY);
+    ASSERT_EQ(firstDay.rules.size(), 1U);
+    EXPECT_EQ(firstDay.rules[0].declined, 1);
+    EXPECT_TRUE(db->Stats(DAY0 + DAY, std::nullopt).rules.empty());
+    HistoryFilter fromDayTwo;
+    fromDayTwo.since = DAY0 + DAY;
+    EXPECT_TRUE(db->List(fromDayTwo).empty());
+
+    HistoryFilter ignored;
+    ignored.action = HistoryAction::IGNORED;
+    const std::vector<HistoryEntry> entries = db->List(ignored);
     ASSERT_EQ(entries.size(), 1U);
-    EXPECT_EQ(entries[0].item.verdict.ruleName, QStringLiteral("新规则"));
-    EXPECT_EQ(entries[0].item.verdict.judgedAt, DAY0 + 5);
+    EXPECT_EQ(entries[0].item.verdict.ruleName, QStringLiteral("微信"));
+    EXPECT_EQ(entries[0].item.verdict.judgedAt, DAY0);
+    EXPECT_EQ(entries[0].answer, HistoryAnswer::DECLINED);
 }
 
 TEST(HistoryDatabase, EachForumSeesItsOwnItems)

@@ -53,7 +53,9 @@ public:
     const QString& Forum() const { return m_forum; }
 
     // Writes every record in one transaction, in order. An item judged again
-    // keeps its row (its verdict is the latest); operations and answers find
+    // keeps its row: an item a rule caught stays as it was first caught (its
+    // time, day, rule, matched text and text), one no rule caught takes the
+    // newer judgement. Operations and answers find
     // their item by its ids, and an item never judged (an operation a plug-in
     // handed in) is stored with them. False when the transaction failed;
     // then nothing of the batch is kept.
