@@ -432,6 +432,41 @@ TEST(HistoryDatabase, ADamagedFileIsMovedAsideAndANewOneStarted)
     }
 }
 
+// A sound history this process cannot read at the moment is no damaged one:
+// the open fails and says why, and the file stays where it is. A companion
+// file SQLite will not open (it follows no link there) fails the first read
+// with SQLITE_CANTOPEN, whoever runs the test.
+TEST(HistoryDatabase, AHistoryThatCannotBeOpenedIsLeftWhereItIs)
+{
+    for (const QString& companion : {QStringLiteral("-shm"), QStringLiteral("-wal")}) {
+        HistoryFolder folder;
+        ASSERT_TRUE(folder.Open()->Write(ThreeDays()));
+        const QByteArray before = [&] {
+            QFile file(folder.Path());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        ASSERT_FALSE(before.isEmpty());
+        const QString link = folder.Path() + companion;
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(folder.Path() + QStringLiteral(".nowhere"), link));
+
+        CHistoryDatabase::OpenReport report;
+        EXPECT_FALSE(folder.Open(QStringLiteral("测试"), &report)) << companion.toStdString();
+        EXPECT_TRUE(report.error.contains(folder.Path())) << report.error.toStdString();
+        EXPECT_TRUE(report.damagedCopy.isEmpty()) << report.damagedCopy.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder.Path() + QStringLiteral(".damaged"))) << companion.toStdString();
+        QFile file(folder.Path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == before) << "the file changed with " << companion.toStdString();
+
+        // Once the obstacle is gone the history is all there.
+        ASSERT_TRUE(QFile::remove(link));
+        auto db = folder.Open(QStringLiteral("测试"), &report);
+        ASSERT_TRUE(db) << report.error.toStdString();
+        EXPECT_EQ(db->List({}).size(), 4U) << companion.toStdString();
+    }
+}
+
 TEST(HistoryDatabase, AFileOfANewerSchemaIsLeftAsItIs)
 {
     HistoryFolder folder;

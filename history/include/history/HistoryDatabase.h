@@ -31,10 +31,12 @@ public:
     static constexpr int SCHEMA_VERSION = 2;
 
     struct OpenReport {
-        // The file was unreadable (not a database, damaged, or another
-        // program's database) and was moved to this path, with its -wal and
-        // -shm companions beside it; a new one was started. A file of a newer
-        // schema than this build knows is left as it is, with error set.
+        // The file was no database, a damaged one or another program's
+        // database, and was moved to this path, with its -wal and -shm
+        // companions beside it; a new one was started. A file of a newer
+        // schema than this build knows, and one that could not be read for
+        // any other reason (a companion file that cannot be opened or
+        // written, a lock, a read error), is left as it is, with error set.
         QString damagedCopy;
         // The schema version the file had before it was migrated (0: new).
         int migratedFrom = 0;
