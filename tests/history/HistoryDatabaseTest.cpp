@@ -294,6 +294,7 @@ TEST(HistoryDatabase, RetentionRemovesTheItemsOlderThanItsDays)
     retention.maxBytes = 0;
     // Two days back from the end of the third day reaches into the second.
     const HistoryPruneResult pruned = db->Prune(retention, DAY0 + 3 * DAY);
+    EXPECT_EQ(pruned.failed, HistoryPruneStep::NONE) << pruned.error.toStdString();
     EXPECT_EQ(pruned.itemsRemoved, 1);
     EXPECT_EQ(Contents(db->List({})),
               QStringList({QStringLiteral("加微信"), QStringLiteral("微信群的事"), QStringLiteral("代开发票")}));
@@ -344,12 +345,97 @@ TEST(HistoryDatabase, PruneAllEmptiesEveryForum)
     ASSERT_TRUE(folder.Open(QStringLiteral("甲吧"))->Write(ThreeDays()));
     auto db = folder.Open(QStringLiteral("乙吧"));
     ASSERT_TRUE(db->Write(ThreeDays()));
-    EXPECT_EQ(db->PruneAll().itemsRemoved, 10);
+    const HistoryPruneResult pruned = db->PruneAll();
+    EXPECT_EQ(pruned.failed, HistoryPruneStep::NONE) << pruned.error.toStdString();
+    EXPECT_EQ(pruned.itemsRemoved, 10);
     EXPECT_EQ(folder.Open(QString())->ItemCount(), 0);
     // Nothing of the posts is left in the file's bytes either.
     QFile file(folder.Path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains(QStringLiteral("广告号").toUtf8()));
+}
+
+// What another connection to the file holds stops a pruning short; the
+// result tells which step did not complete and how many items are gone.
+// Each case waits for the connection's busy timeout before it gives up.
+TEST(HistoryDatabase, APruningStoppedShortSaysWhatItDidAndDidNot)
+{
+    enum class Other { WRITING, READING };
+    struct Case {
+        const char* what;
+        Other other;
+        bool all;
+        HistoryPruneStep failed;
+        int64_t removed;
+        // Items left once the other connection is done.
+        int64_t left;
+    };
+    const std::vector<Case> cases = {
+        {"emptying while a scan writes", Other::WRITING, true, HistoryPruneStep::REMOVE, 0, 5},
+        {"pruning while a scan writes", Other::WRITING, false, HistoryPruneStep::REMOVE, 0, 5},
+        // The items are gone, but the rewritten file waits in the write-ahead log.
+        {"emptying while the statistics window reads", Other::READING, true, HistoryPruneStep::CHECKPOINT, 5, 0},
+    };
+    HistoryRetention retention;
+    retention.days = 2;
+    retention.maxBytes = 0;
+    for (const Case& c : cases) {
+        HistoryFolder folder;
+        auto db = folder.Open();
+        ASSERT_TRUE(db) << c.what;
+        ASSERT_TRUE(db->Write(ThreeDays())) << c.what;
+        const auto prune = [&] { return c.all ? db->PruneAll() : db->Prune(retention, DAY0 + 3 * DAY); };
+        HistoryPruneResult pruned;
+        if (c.other == Other::WRITING) {
+            sqlite3* writer = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(folder.Path()).constData(), &writer), SQLITE_OK) << c.what;
+            ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK) << c.what;
+            pruned = prune();
+            sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(writer);
+        } else {
+            // A read under way keeps its snapshot of the file until it ends.
+            auto reader = folder.Open(QString());
+            ASSERT_TRUE(reader) << c.what;
+            reader->ForEachItem(std::nullopt, std::nullopt, [&](HistoryItem&&) {
+                pruned = prune();
+                return false;
+            });
+        }
+        EXPECT_EQ(pruned.failed, c.failed) << c.what;
+        EXPECT_TRUE(pruned.busy) << c.what;
+        EXPECT_FALSE(pruned.error.isEmpty()) << c.what;
+        EXPECT_EQ(pruned.itemsRemoved, c.removed) << c.what;
+        EXPECT_EQ(db->ItemCount(), c.left) << c.what;
+    }
+}
+
+TEST(HistoryDatabase, EmptyingAgainOnceTheReaderIsDoneLeavesNoTextOnTheDisk)
+{
+    HistoryFolder folder;
+    auto db = folder.Open();
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->Write(ThreeDays()));
+    {
+        auto reader = folder.Open(QString());
+        ASSERT_TRUE(reader);
+        reader->ForEachItem(std::nullopt, std::nullopt, [&](HistoryItem&&) {
+            EXPECT_EQ(db->PruneAll().failed, HistoryPruneStep::CHECKPOINT);
+            return false;
+        });
+    }
+    const HistoryPruneResult again = db->PruneAll();
+    EXPECT_EQ(again.failed, HistoryPruneStep::NONE) << again.error.toStdString();
+    EXPECT_EQ(again.itemsRemoved, 0);
+    QByteArray bytes;
+    for (const QString& file : {folder.Path(), folder.Path() + QStringLiteral("-wal")}) {
+        QFile data(file);
+        if (data.open(QIODevice::ReadOnly))
+            bytes += data.readAll();
+    }
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_FALSE(bytes.contains(QStringLiteral("广告号").toUtf8()));
+    EXPECT_FALSE(bytes.contains(QStringLiteral("微信群的事").toUtf8()));
 }
 
 TEST(HistoryDatabase, TheFileIsTheOwnersAlone)

@@ -75,9 +75,11 @@ public:
 
     // Removes the items judged before now − days, then the oldest until the
     // file fits maxBytes, and gives the freed space back to the file system.
-    // Applies to every forum of the file: the size is the file's.
+    // Applies to every forum of the file: the size is the file's. The
+    // removal is one transaction: all of it or, failed, none.
     HistoryPruneResult Prune(const HistoryRetention& retention, int64_t now);
-    // Empties the whole file, every forum, and shrinks it.
+    // Empties the whole file, every forum, and rewrites it so that none of
+    // the removed text stays in it. The result says which step failed.
     HistoryPruneResult PruneAll();
     // The file's size with its write-ahead log.
     int64_t SizeBytes() const;
