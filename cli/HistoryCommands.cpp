@@ -177,6 +177,36 @@ QString Megabytes(int64_t bytes)
     return QString::number(double(bytes) / double(1 << 20), 'f', 1) + QStringLiteral(" MB");
 }
 
+// What a pruning that stopped short did and did not do.
+QString PruneFailure(const HistoryPruneResult& pruned, bool all)
+{
+    const QString again = all ? QStringLiteral("korvane-cli history prune --all") : QStringLiteral("korvane-cli history prune");
+    const QString why = QStringLiteral(" (") + pruned.error + QLatin1Char(')');
+    const QString removed = QStringLiteral("%1 items removed, but ").arg(pruned.itemsRemoved);
+    switch (pruned.failed) {
+    case HistoryPruneStep::REMOVE:
+        return QStringLiteral("nothing was removed: the history could not be changed") + why +
+               (pruned.busy ? QStringLiteral("; a scan or the desktop program is writing to it, run ") + again +
+                                  QStringLiteral(" again once it is done")
+                            : QString());
+    case HistoryPruneStep::REWRITE:
+        return removed +
+               (all ? QStringLiteral("the file could not be rewritten") + why +
+                          QStringLiteral(": their text may remain in its free pages; run ") + again + QStringLiteral(" again")
+                    : QStringLiteral("their space could not be given back to the file system") + why);
+    case HistoryPruneStep::CHECKPOINT:
+        return removed + QStringLiteral("the change could not be written from the write-ahead log into the file") + why +
+               (pruned.busy ? QStringLiteral(": another program (the 统计 window, a history command, a scan) is reading the history")
+                            : QString()) +
+               (all ? QStringLiteral("; the file still holds the removed text until ") + again +
+                          QStringLiteral(" runs again and completes")
+                    : QStringLiteral("; the file keeps its size until the next pruning completes"));
+    case HistoryPruneStep::NONE:
+        break;
+    }
+    return QString();
+}
+
 int Prune(const ParsedCommand& command, CConsole& console)
 {
     if (const int opened = OpenDataFolder(command, console, FolderUse::READ, false); opened != EXIT_OK)
@@ -202,6 +232,10 @@ int Prune(const ParsedCommand& command, CConsole& console)
     const HistoryRetention retention = ConfiguredHistoryRetention();
     const HistoryPruneResult pruned =
         all ? database->PruneAll() : database->Prune(retention, QDateTime::currentSecsSinceEpoch());
+    if (pruned.failed != HistoryPruneStep::NONE) {
+        console.Error(PruneFailure(pruned, all));
+        return EXIT_FAILED;
+    }
     console.Out(QStringLiteral("%1 items removed%2; %3 → %4")
                     .arg(pruned.itemsRemoved)
                     .arg(all ? QStringLiteral(" (all)")

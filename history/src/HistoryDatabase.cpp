@@ -61,6 +61,21 @@ QString MoveAside(const QString& path)
 
 enum class Readiness { READY, DAMAGED, NEWER, FAILED };
 
+// Whether a failed access says the file is no database or a broken one.
+// Anything else (a file or companion that cannot be opened or written, a
+// lock, a read error, memory) is about this process and this moment: the
+// file may well be sound, and moving it aside would look like a lost history.
+bool MeansDamaged(sqlite3* db)
+{
+    const int code = sqlite3_extended_errcode(db) & 0xff;
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
+
+Readiness FailureOf(sqlite3* db)
+{
+    return MeansDamaged(db) ? Readiness::DAMAGED : Readiness::FAILED;
+}
+
 int PragmaInt(sqlite3* db, const char* sql, bool* ok)
 {
     CSqliteStatement statement(db, sql);
@@ -78,11 +93,11 @@ Readiness Prepare(sqlite3* db, int* migratedFrom)
     // that is no database fails here.
     const int tables = PragmaInt(db, "SELECT count(*) FROM sqlite_master", &ok);
     if (!ok)
-        return sqlite3_errcode(db) == SQLITE_BUSY ? Readiness::FAILED : Readiness::DAMAGED;
+        return FailureOf(db);
     const int version = PragmaInt(db, "PRAGMA user_version", &ok);
     const int applicationId = ok ? PragmaInt(db, "PRAGMA application_id", &ok) : 0;
     if (!ok)
-        return Readiness::DAMAGED;
+        return FailureOf(db);
     if (tables == 0) {
         // A new file. Space freed by pruning goes back to the file system
         // without a full rewrite of the file.
@@ -107,9 +122,9 @@ Readiness Prepare(sqlite3* db, int* migratedFrom)
         return Readiness::FAILED;
     const bool done = tables == 0 ? CreateHistorySchema(db) : MigrateHistorySchema(db, version);
     if (!done) {
-        const bool corrupt = sqlite3_errcode(db) == SQLITE_CORRUPT;
+        const Readiness failure = FailureOf(db);
         ExecSql(db, "ROLLBACK");
-        return corrupt ? Readiness::DAMAGED : Readiness::FAILED;
+        return failure;
     }
     if (!ExecSql(db, "COMMIT"))
         return Readiness::FAILED;

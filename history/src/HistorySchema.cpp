@@ -8,7 +8,7 @@
 
 namespace {
 
-// Version 1: items with their latest verdict, and what was done about them.
+// Version 1: items with their verdict, and what was done about them.
 // The body (a thread's summary, a post's text) is zlib-compressed UTF-8.
 const char* const SCHEMA_1 = R"sql(
 CREATE TABLE items(

@@ -18,7 +18,13 @@ const char* const INSERT_ITEM =
     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, "
     "?22, ?23, ?24, ?25) ";
 
-// An item judged again keeps its row and takes the new verdict.
+// An item judged again keeps its row. Once a rule has caught it, the row
+// stays as it was caught: the time and day of the catch, the rule, the
+// matched text and its place in the text the rule read. A sub-post left on
+// the forum (declined, or its deletion failed) is read again with every new
+// reply to its thread; taking that verdict would move the hit to the day of
+// the reading, and once the rule is gone, drop the item and its answer from
+// the statistics. An item no rule caught takes the newer judgement.
 const char* const UPDATE_ON_CONFLICT =
     "ON CONFLICT(forum, kind, tid, pid, cid) DO UPDATE SET floor = excluded.floor, title = excluded.title, "
     "author_name = excluded.author_name, author_show = excluded.author_show, author_id = excluded.author_id, "
@@ -26,7 +32,8 @@ const char* const UPDATE_ON_CONFLICT =
     "last_replyer = excluded.last_replyer, created = excluded.created, body = excluded.body, "
     "judged = excluded.judged, day = excluded.day, flagged = excluded.flagged, rule = excluded.rule, "
     "message = excluded.message, force_confirm = excluded.force_confirm, pos = excluded.pos, "
-    "length = excluded.length, matched = excluded.matched";
+    "length = excluded.length, matched = excluded.matched "
+    "WHERE items.flagged = 0";
 
 // An operation or answer about an item the history has not seen judged
 // keeps the item as the operation carries it.

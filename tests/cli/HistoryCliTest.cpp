@@ -3,6 +3,8 @@
 
 #include "CliTestSupport.h"
 
+#include <history/HistoryDatabase.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -159,13 +161,55 @@ TEST_F(HistoryCliTest, ReplayTellsWhatAnotherPlanWouldHaveDone)
 TEST_F(HistoryCliTest, PruneAllEmptiesTheHistory)
 {
     Scan(QStringLiteral("yes"));
+    const int judged = Json({QStringLiteral("history"), QStringLiteral("stats")})[QStringLiteral("judged")].toInt();
+    ASSERT_GT(judged, 2);
     const CliResult prune = Run({QStringLiteral("history"), QStringLiteral("prune"), QStringLiteral("--all")});
     ASSERT_EQ(prune.exitCode, 0) << prune;
-    EXPECT_TRUE(prune.out.contains(QStringLiteral("items removed (all)"))) << prune;
+    EXPECT_TRUE(prune.out.startsWith(QStringLiteral("%1 items removed (all)").arg(judged))) << prune;
     const CliResult list = Run({QStringLiteral("history"), QStringLiteral("list")});
     ASSERT_EQ(list.exitCode, 0) << list;
     EXPECT_TRUE(list.out.isEmpty()) << list;
     EXPECT_EQ(Json({QStringLiteral("history"), QStringLiteral("stats")})[QStringLiteral("judged")].toInt(), 0);
+}
+
+// The statistics window reading while the history is emptied keeps the
+// rewritten file from replacing the old one: the command says so and fails,
+// and once the reader is done a second run completes.
+TEST_F(HistoryCliTest, PruneAllDoesNotClaimTheTextGoneWhileAReaderHoldsIt)
+{
+    Scan(QStringLiteral("yes"));
+    const QString path =
+        AccountFile(QString::fromStdString(m_sim->Account(forumsim::Role::Chief).userName), QStringLiteral("history.sqlite"));
+    const QStringList pruneAll = {QStringLiteral("history"), QStringLiteral("prune"), QStringLiteral("--all")};
+    {
+        CHistoryDatabase::OpenReport report;
+        const auto reader = CHistoryDatabase::Open(path, QString(), &report);
+        ASSERT_TRUE(reader) << report.error.toStdString();
+        bool read = false;
+        reader->ForEachItem(std::nullopt, std::nullopt, [&](HistoryItem&&) {
+            read = true;
+            const CliResult prune = Run(pruneAll);
+            EXPECT_EQ(prune.exitCode, 1) << prune;
+            EXPECT_FALSE(prune.out.contains(QStringLiteral("items removed"))) << prune;
+            EXPECT_TRUE(prune.err.startsWith(QStringLiteral("error: "))) << prune;
+            EXPECT_TRUE(prune.err.contains(QStringLiteral("is reading the history"))) << prune;
+            EXPECT_TRUE(prune.err.contains(QStringLiteral("the file still holds the removed text"))) << prune;
+            return false;
+        });
+        ASSERT_TRUE(read);
+    }
+    // The items themselves are gone already.
+    EXPECT_EQ(Json({QStringLiteral("history"), QStringLiteral("stats")})[QStringLiteral("judged")].toInt(), 0);
+
+    const CliResult again = Run(pruneAll);
+    ASSERT_EQ(again.exitCode, 0) << again;
+    EXPECT_TRUE(again.out.startsWith(QStringLiteral("0 items removed (all)"))) << again;
+    QByteArray bytes = ReadFile(path);
+    ASSERT_FALSE(bytes.isEmpty());
+    if (QFileInfo::exists(path + QStringLiteral("-wal")))
+        bytes += ReadFile(path + QStringLiteral("-wal"));
+    EXPECT_FALSE(bytes.contains(FIRST.toUtf8()));
+    EXPECT_FALSE(bytes.contains(SECOND.toUtf8()));
 }
 
 TEST_F(HistoryCliTest, RefusesWhatItCannotReadAndAnswersNothingWithoutAHistory)

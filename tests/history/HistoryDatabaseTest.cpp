@@ -173,19 +173,103 @@ TEST(HistoryDatabase, CountsPerRuleAndPerDay)
     EXPECT_EQ(lastDay.judged, 1);
 }
 
-TEST(HistoryDatabase, AnItemJudgedAgainIsStoredOnceWithItsLatestVerdict)
+TEST(HistoryDatabase, AnItemJudgedAgainIsStoredOnceAndKeepsItsFirstCatch)
+{
+    struct Case {
+        const char* what;
+        QString firstRule;
+        QString secondRule;
+        // What the stored item shows afterwards.
+        QString rule;
+        int64_t judgedAt;
+        QString content;
+    };
+    const QString caught = QStringLiteral("加微信");
+    const QString reread = QStringLiteral("加微信 看主页");
+    const std::vector<Case> cases = {
+        {"caught, then caught by another rule", QStringLiteral("旧规则"), QStringLiteral("新规则"), QStringLiteral("旧规则"),
+         DAY0, caught},
+        {"caught, then no rule catches it", QStringLiteral("旧规则"), QString(), QStringLiteral("旧规则"), DAY0, caught},
+        {"not caught, then caught", QString(), QStringLiteral("新规则"), QStringLiteral("新规则"), DAY0 + 2 * DAY, reread},
+        {"not caught either time", QString(), QString(), QString(), DAY0 + 2 * DAY, reread},
+    };
+    for (const Case& c : cases) {
+        HistoryFolder folder;
+        auto db = folder.Open();
+        ASSERT_TRUE(db) << c.what;
+        PostInfo post = PostOf(QStringLiteral("5"), QStringLiteral("51"), caught, QStringLiteral("甲"));
+        HistoryJudged first = Judged(post, c.firstRule, DAY0);
+        if (!c.firstRule.isEmpty()) {
+            first.verdict.pos = 0;
+            first.verdict.length = 2;
+            first.verdict.matchedText = QStringLiteral("加微");
+        }
+        ASSERT_TRUE(db->Write({first})) << c.what;
+        post.content = reread;
+        ASSERT_TRUE(db->Write({Judged(post, c.secondRule, DAY0 + 2 * DAY)})) << c.what;
+
+        EXPECT_EQ(db->ItemCount(), 1) << c.what;
+        std::vector<HistoryItem> items;
+        db->ForEachItem(std::nullopt, std::nullopt, [&](HistoryItem&& item) {
+            items.push_back(std::move(item));
+            return true;
+        });
+        ASSERT_EQ(items.size(), 1U) << c.what;
+        const HistoryVerdict& verdict = items[0].verdict;
+        EXPECT_EQ(verdict.flagged, !c.rule.isEmpty()) << c.what;
+        EXPECT_EQ(verdict.ruleName, c.rule) << c.what;
+        EXPECT_EQ(verdict.judgedAt, c.judgedAt) << c.what;
+        EXPECT_EQ(items[0].object->GetContent(), c.content) << c.what;
+        if (c.rule == c.firstRule && !c.rule.isEmpty()) {
+            EXPECT_EQ(verdict.matchedText, QStringLiteral("加微")) << c.what;
+            EXPECT_EQ(verdict.pos, 0) << c.what;
+            EXPECT_EQ(verdict.length, 2) << c.what;
+        }
+        EXPECT_EQ(db->List({}).size(), c.rule.isEmpty() ? 0U : 1U) << c.what;
+    }
+}
+
+// A declined sub-post stays on the forum, and every new reply to its thread
+// has it read and judged again: on a later day, and after the moderator has
+// dropped the rule that caught it.
+TEST(HistoryDatabase, ADeclinedSubPostReadAgainStaysCountedOnItsDayAndRule)
 {
     HistoryFolder folder;
     auto db = folder.Open();
     ASSERT_TRUE(db);
-    const PostInfo post = PostOf(QStringLiteral("5"), QStringLiteral("51"), QStringLiteral("加微信"), QStringLiteral("甲"));
-    ASSERT_TRUE(db->Write({Judged(post, QStringLiteral("旧规则"), DAY0)}));
-    ASSERT_TRUE(db->Write({Judged(post, QStringLiteral("新规则"), DAY0 + 5)}));
-    EXPECT_EQ(db->ItemCount(), 1);
-    const std::vector<HistoryEntry> entries = db->List({});
+    LzlInfo lzl = Lzl(QStringLiteral("8"), QStringLiteral("微信群的事"), QStringLiteral("老吧友"));
+    lzl.tid = QStringLiteral("2");
+    ASSERT_TRUE(db->Write({Judged(lzl, QStringLiteral("微信"), DAY0),
+                           Answered(lzl, HistoryAnswer::DECLINED, DAY0 + 5)}));
+    // Day three: read again with the rule still there, then with it gone.
+    ASSERT_TRUE(db->Write({Judged(lzl, QStringLiteral("微信"), DAY0 + 2 * DAY)}));
+    ASSERT_TRUE(db->Write({Judged(lzl, QString(), DAY0 + 2 * DAY + 60)}));
+
+    const HistoryStats stats = db->Stats(std::nullopt, std::nullopt);
+    ASSERT_EQ(stats.rules.size(), 1U);
+    EXPECT_EQ(stats.rules[0].ruleName, QStringLiteral("微信"));
+    EXPECT_EQ(stats.rules[0].hits, 1);
+    EXPECT_EQ(stats.rules[0].declined, 1);
+    ASSERT_EQ(stats.days.size(), 1U);
+    EXPECT_EQ(stats.days[0].day, 20261201);
+    EXPECT_EQ(stats.days[0].hits, 1);
+
+    // The first day has it, with its answer; the span of the re-reading does not.
+    const HistoryStats firstDay = db->Stats(DAY0 - 60, DAY0 + DAY);
+    ASSERT_EQ(firstDay.rules.size(), 1U);
+    EXPECT_EQ(firstDay.rules[0].declined, 1);
+    EXPECT_TRUE(db->Stats(DAY0 + DAY, std::nullopt).rules.empty());
+    HistoryFilter fromDayTwo;
+    fromDayTwo.since = DAY0 + DAY;
+    EXPECT_TRUE(db->List(fromDayTwo).empty());
+
+    HistoryFilter ignored;
+    ignored.action = HistoryAction::IGNORED;
+    const std::vector<HistoryEntry> entries = db->List(ignored);
     ASSERT_EQ(entries.size(), 1U);
-    EXPECT_EQ(entries[0].item.verdict.ruleName, QStringLiteral("新规则"));
-    EXPECT_EQ(entries[0].item.verdict.judgedAt, DAY0 + 5);
+    EXPECT_EQ(entries[0].item.verdict.ruleName, QStringLiteral("微信"));
+    EXPECT_EQ(entries[0].item.verdict.judgedAt, DAY0);
+    EXPECT_EQ(entries[0].answer, HistoryAnswer::DECLINED);
 }
 
 TEST(HistoryDatabase, EachForumSeesItsOwnItems)
@@ -210,6 +294,7 @@ TEST(HistoryDatabase, RetentionRemovesTheItemsOlderThanItsDays)
     retention.maxBytes = 0;
     // Two days back from the end of the third day reaches into the second.
     const HistoryPruneResult pruned = db->Prune(retention, DAY0 + 3 * DAY);
+    EXPECT_EQ(pruned.failed, HistoryPruneStep::NONE) << pruned.error.toStdString();
     EXPECT_EQ(pruned.itemsRemoved, 1);
     EXPECT_EQ(Contents(db->List({})),
               QStringList({QStringLiteral("加微信"), QStringLiteral("微信群的事"), QStringLiteral("代开发票")}));
@@ -260,12 +345,97 @@ TEST(HistoryDatabase, PruneAllEmptiesEveryForum)
     ASSERT_TRUE(folder.Open(QStringLiteral("甲吧"))->Write(ThreeDays()));
     auto db = folder.Open(QStringLiteral("乙吧"));
     ASSERT_TRUE(db->Write(ThreeDays()));
-    EXPECT_EQ(db->PruneAll().itemsRemoved, 10);
+    const HistoryPruneResult pruned = db->PruneAll();
+    EXPECT_EQ(pruned.failed, HistoryPruneStep::NONE) << pruned.error.toStdString();
+    EXPECT_EQ(pruned.itemsRemoved, 10);
     EXPECT_EQ(folder.Open(QString())->ItemCount(), 0);
     // Nothing of the posts is left in the file's bytes either.
     QFile file(folder.Path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains(QStringLiteral("广告号").toUtf8()));
+}
+
+// What another connection to the file holds stops a pruning short; the
+// result tells which step did not complete and how many items are gone.
+// Each case waits for the connection's busy timeout before it gives up.
+TEST(HistoryDatabase, APruningStoppedShortSaysWhatItDidAndDidNot)
+{
+    enum class Other { WRITING, READING };
+    struct Case {
+        const char* what;
+        Other other;
+        bool all;
+        HistoryPruneStep failed;
+        int64_t removed;
+        // Items left once the other connection is done.
+        int64_t left;
+    };
+    const std::vector<Case> cases = {
+        {"emptying while a scan writes", Other::WRITING, true, HistoryPruneStep::REMOVE, 0, 5},
+        {"pruning while a scan writes", Other::WRITING, false, HistoryPruneStep::REMOVE, 0, 5},
+        // The items are gone, but the rewritten file waits in the write-ahead log.
+        {"emptying while the statistics window reads", Other::READING, true, HistoryPruneStep::CHECKPOINT, 5, 0},
+    };
+    HistoryRetention retention;
+    retention.days = 2;
+    retention.maxBytes = 0;
+    for (const Case& c : cases) {
+        HistoryFolder folder;
+        auto db = folder.Open();
+        ASSERT_TRUE(db) << c.what;
+        ASSERT_TRUE(db->Write(ThreeDays())) << c.what;
+        const auto prune = [&] { return c.all ? db->PruneAll() : db->Prune(retention, DAY0 + 3 * DAY); };
+        HistoryPruneResult pruned;
+        if (c.other == Other::WRITING) {
+            sqlite3* writer = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(folder.Path()).constData(), &writer), SQLITE_OK) << c.what;
+            ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK) << c.what;
+            pruned = prune();
+            sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(writer);
+        } else {
+            // A read under way keeps its snapshot of the file until it ends.
+            auto reader = folder.Open(QString());
+            ASSERT_TRUE(reader) << c.what;
+            reader->ForEachItem(std::nullopt, std::nullopt, [&](HistoryItem&&) {
+                pruned = prune();
+                return false;
+            });
+        }
+        EXPECT_EQ(pruned.failed, c.failed) << c.what;
+        EXPECT_TRUE(pruned.busy) << c.what;
+        EXPECT_FALSE(pruned.error.isEmpty()) << c.what;
+        EXPECT_EQ(pruned.itemsRemoved, c.removed) << c.what;
+        EXPECT_EQ(db->ItemCount(), c.left) << c.what;
+    }
+}
+
+TEST(HistoryDatabase, EmptyingAgainOnceTheReaderIsDoneLeavesNoTextOnTheDisk)
+{
+    HistoryFolder folder;
+    auto db = folder.Open();
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->Write(ThreeDays()));
+    {
+        auto reader = folder.Open(QString());
+        ASSERT_TRUE(reader);
+        reader->ForEachItem(std::nullopt, std::nullopt, [&](HistoryItem&&) {
+            EXPECT_EQ(db->PruneAll().failed, HistoryPruneStep::CHECKPOINT);
+            return false;
+        });
+    }
+    const HistoryPruneResult again = db->PruneAll();
+    EXPECT_EQ(again.failed, HistoryPruneStep::NONE) << again.error.toStdString();
+    EXPECT_EQ(again.itemsRemoved, 0);
+    QByteArray bytes;
+    for (const QString& file : {folder.Path(), folder.Path() + QStringLiteral("-wal")}) {
+        QFile data(file);
+        if (data.open(QIODevice::ReadOnly))
+            bytes += data.readAll();
+    }
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_FALSE(bytes.contains(QStringLiteral("广告号").toUtf8()));
+    EXPECT_FALSE(bytes.contains(QStringLiteral("微信群的事").toUtf8()));
 }
 
 TEST(HistoryDatabase, TheFileIsTheOwnersAlone)
@@ -345,6 +515,41 @@ TEST(HistoryDatabase, ADamagedFileIsMovedAsideAndANewOneStarted)
         EXPECT_EQ(copy.readAll(), garbage);
         ASSERT_TRUE(db->Write(ThreeDays()));
         EXPECT_EQ(db->List({}).size(), 4U);
+    }
+}
+
+// A sound history this process cannot read at the moment is no damaged one:
+// the open fails and says why, and the file stays where it is. A companion
+// file SQLite will not open (it follows no link there) fails the first read
+// with SQLITE_CANTOPEN, whoever runs the test.
+TEST(HistoryDatabase, AHistoryThatCannotBeOpenedIsLeftWhereItIs)
+{
+    for (const QString& companion : {QStringLiteral("-shm"), QStringLiteral("-wal")}) {
+        HistoryFolder folder;
+        ASSERT_TRUE(folder.Open()->Write(ThreeDays()));
+        const QByteArray before = [&] {
+            QFile file(folder.Path());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        ASSERT_FALSE(before.isEmpty());
+        const QString link = folder.Path() + companion;
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(folder.Path() + QStringLiteral(".nowhere"), link));
+
+        CHistoryDatabase::OpenReport report;
+        EXPECT_FALSE(folder.Open(QStringLiteral("测试"), &report)) << companion.toStdString();
+        EXPECT_TRUE(report.error.contains(folder.Path())) << report.error.toStdString();
+        EXPECT_TRUE(report.damagedCopy.isEmpty()) << report.damagedCopy.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder.Path() + QStringLiteral(".damaged"))) << companion.toStdString();
+        QFile file(folder.Path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == before) << "the file changed with " << companion.toStdString();
+
+        // Once the obstacle is gone the history is all there.
+        ASSERT_TRUE(QFile::remove(link));
+        auto db = folder.Open(QStringLiteral("测试"), &report);
+        ASSERT_TRUE(db) << report.error.toStdString();
+        EXPECT_EQ(db->List({}).size(), 4U) << companion.toStdString();
     }
 }
 

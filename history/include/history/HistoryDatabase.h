@@ -31,10 +31,12 @@ public:
     static constexpr int SCHEMA_VERSION = 2;
 
     struct OpenReport {
-        // The file was unreadable (not a database, damaged, or another
-        // program's database) and was moved to this path, with its -wal and
-        // -shm companions beside it; a new one was started. A file of a newer
-        // schema than this build knows is left as it is, with error set.
+        // The file was no database, a damaged one or another program's
+        // database, and was moved to this path, with its -wal and -shm
+        // companions beside it; a new one was started. A file of a newer
+        // schema than this build knows, and one that could not be read for
+        // any other reason (a companion file that cannot be opened or
+        // written, a lock, a read error), is left as it is, with error set.
         QString damagedCopy;
         // The schema version the file had before it was migrated (0: new).
         int migratedFrom = 0;
@@ -53,7 +55,9 @@ public:
     const QString& Forum() const { return m_forum; }
 
     // Writes every record in one transaction, in order. An item judged again
-    // keeps its row (its verdict is the latest); operations and answers find
+    // keeps its row: an item a rule caught stays as it was first caught (its
+    // time, day, rule, matched text and text), one no rule caught takes the
+    // newer judgement. Operations and answers find
     // their item by its ids, and an item never judged (an operation a plug-in
     // handed in) is stored with them. False when the transaction failed;
     // then nothing of the batch is kept.
@@ -71,9 +75,11 @@ public:
 
     // Removes the items judged before now − days, then the oldest until the
     // file fits maxBytes, and gives the freed space back to the file system.
-    // Applies to every forum of the file: the size is the file's.
+    // Applies to every forum of the file: the size is the file's. The
+    // removal is one transaction: all of it or, failed, none.
     HistoryPruneResult Prune(const HistoryRetention& retention, int64_t now);
-    // Empties the whole file, every forum, and shrinks it.
+    // Empties the whole file, every forum, and rewrites it so that none of
+    // the removed text stays in it. The result says which step failed.
     HistoryPruneResult PruneAll();
     // The file's size with its write-ahead log.
     int64_t SizeBytes() const;

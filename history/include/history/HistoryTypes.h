@@ -135,10 +135,33 @@ struct HistoryRetention {
     int64_t maxBytes = int64_t(DEFAULT_MEGABYTES) << 20;
 };
 
+// The steps of a pruning, in their order.
+enum class HistoryPruneStep {
+    // Every step completed.
+    NONE,
+    // Removing the items; nothing was removed.
+    REMOVE,
+    // Rewriting the file (emptying it) or handing the freed pages back
+    // (pruning): the items are gone from the history, but the file is as
+    // large as before and, emptied, may still hold their text in free pages.
+    REWRITE,
+    // Writing the rewritten pages from the write-ahead log back into the
+    // file: until it completes, the file still holds what was removed.
+    CHECKPOINT,
+};
+
 struct HistoryPruneResult {
+    // The items really removed.
     int64_t itemsRemoved = 0;
     int64_t bytesBefore = 0;
     int64_t bytesAfter = 0;
+    // The step that did not complete (the later ones were not tried) and
+    // SQLite's words for why.
+    HistoryPruneStep failed = HistoryPruneStep::NONE;
+    QString error;
+    // It failed on a lock another connection held: a writer's, or for the
+    // checkpoint a reader's snapshot; it may complete once that one is done.
+    bool busy = false;
 };
 
 // The local calendar day of a time, YYYYMMDD.
