@@ -311,7 +311,9 @@ void CKVNOperate::OperateThread()
 
 int CKVNOperate::NextOperation(PendingOperation& next)
 {
-    if (Stopping())
+    // A stopped queue is the engine's end: what waits to be tried again goes
+    // unperformed like everything still queued, even when its time has come.
+    if (Stopping() || m_operateQueue.Stopped())
         DropRetries();
     if (m_retries.empty())
         return m_operateQueue.Pop(next.op);

@@ -310,6 +310,46 @@ TEST_F(OperateRetryTest, AnItemGoneBeforeItsTryAgainIsNotTriedOnce)
     EXPECT_TRUE(lines[1].contains(QStringLiteral("删除失败！错误代码：890(")));
 }
 
+// The pause after a refusal lasts five minutes on the steady clock, so the
+// engine sits in it until the stop or its end; by then the try again is due
+// on the test's clock. Neither sends it.
+TEST_F(OperateRetryTest, ATryAgainDueWhenTheEngineIsStoppedOrDestroyedIsNeverSent)
+{
+    const struct {
+        const char* name;
+        bool destroy;
+    } cases[] = {{"stopped", false}, {"destroyed", true}};
+    *world.config.m_deleteInterval = 300;
+    const uint64_t tid = world.Thread("闲聊", "正文");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.reset();
+        engine = std::make_unique<TestOperate>();
+        engine->SetClock([this] {
+            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(clock.ms.load()));
+        });
+        world.Post(tid, "加微信");
+        const forumsim::PostRecord post = world.sim.Posts(tid).back();
+        world.log.Clear();
+        world.sim.ResetJournal();
+        // Only the first try is refused: one more would go through.
+        ForceCode("4011", 1);
+        engine->AddOperation(Op(PostItem(post), QStringLiteral("闲聊")));
+        ASSERT_TRUE(WaitUntil([&] { return world.log.LinesWith(QStringLiteral("操作太快，")).size() == 1; }));
+        clock.ms += 3600 * 1000;
+
+        if (c.destroy) {
+            engine.reset();
+        } else {
+            engine->StopOperations();
+            ASSERT_TRUE(engine->WaitUntilIdle(PATIENCE));
+        }
+        EXPECT_EQ(world.Requests("mod.deletePost").size(), 1u);
+        EXPECT_FALSE(Deleted(post));
+        EXPECT_EQ(world.log.Lines().size(), 1) << "the try again was made or reported";
+    }
+}
+
 // On the steady clock: a stop must end a wait that would last minutes.
 class OperateRetryStopTest : public ::testing::Test {
 protected:

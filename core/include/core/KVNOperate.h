@@ -107,9 +107,10 @@ protected:
     // Starts the operation thread, then the confirmation thread. Protected
     // so that tests can run engines of their own beside the instance.
     CKVNOperate();
-    // Stops both queues (whatever they still hold is dropped unperformed)
-    // and joins the threads. An operation in progress is finished, but its
-    // pause after a deletion is cut short: nothing is left to pace.
+    // Stops both queues (whatever they still hold is dropped unperformed,
+    // the operations waiting to be tried again too, due or not) and joins
+    // the threads. An operation in progress is finished, but its pause after
+    // a deletion is cut short: nothing is left to pace.
     ~CKVNOperate() override;
 
     // How the operation thread spends the pause after a deletion or a
