@@ -108,16 +108,21 @@ bool CKVNOperate::Ban(const Operation& op, const CoreOptionValues& options, Prog
     // users only by name.
     const bool nameless = object.authorName.isEmpty();
     const bool clientBan = options.clientBanInterface && !nameless;
-    const QString postId = clientBan ? QString() : BanPostId(object);
+    const bool lookUp = !clientBan && !progress.banPostId;
+    const QString postId = clientBan ? QString() : lookUp ? BanPostId(object) : *progress.banPostId;
     // A stop cut the read of the post id short: that is no missing id, and
     // no ban goes out after the stop.
     if (Stopping()) {
         g_postBanEvent(op, 0);
         return false;
     }
+    if (lookUp)
+        progress.banPostId = postId;
     const QString banned = QStringLiteral("<font color=red>封禁 </font>") + AuthorHtml(object);
     if (!clientBan && postId.isEmpty()) {
-        CoreLog(banned + QStringLiteral("<font color=red> 失败！(获取帖子ID失败)</font>"));
+        // Told when it was looked for; a try again uses what was found.
+        if (lookUp)
+            CoreLog(banned + QStringLiteral("<font color=red> 失败！(获取帖子ID失败)</font>"));
         // Nor can the client name such an account: a request would only be refused.
         if (nameless) {
             g_postBanEvent(op, 0);

@@ -406,6 +406,35 @@ TEST_F(OperateRetryTest, TheWaitToldIsTheOneTakenOnceThePaceHasGrown)
                                                QStringLiteral("<font color=red>删除 </font>") + item));
 }
 
+// A thread's ban names its opening post, which costs a read of page 1 when
+// the item does not name it; a ban tried again does not read it again.
+TEST_F(OperateRetryTest, ARetriedBanOfAThreadWithoutAPostIdLooksForItOnceAndSaysSoOnce)
+{
+    *world.config.m_banID = 1;
+    *world.config.m_delete = 0;
+    *world.config.m_deleteInterval = 2.5f;
+    const uint64_t tid = world.Thread("代开发票", "正文", "乙");
+    auto item = ThreadItem(world, tid);
+    // Gone before the ban: page 1 does not read, so only the client interface
+    // can ban.
+    ASSERT_EQ(world.forum->DeleteThread(QString::number(tid)), QStringLiteral("0"));
+    world.sim.ResetJournal();
+    ForceCode("4011", 2);
+    engine->AddOperation(Op(std::move(item), QStringLiteral("代开发票")));
+    ASSERT_TRUE(engine->WaitUntilIdle(PATIENCE));
+
+    const std::vector<forumsim::JournalEntry> bans = world.Requests("client.ban");
+    ASSERT_EQ(bans.size(), 3u);
+    EXPECT_EQ(bans.back().code, "0");
+    EXPECT_EQ(world.Requests("web.post").size(), 1u);
+    EXPECT_TRUE(world.Requests("client.pb").empty());
+    const QString banned = QStringLiteral("<font color=red>封禁 </font>乙");
+    EXPECT_THAT(world.log.Lines(), ElementsAre(banned + QStringLiteral("<font color=red> 失败！(获取帖子ID失败)</font>"),
+                                               banned + QStringLiteral("<font color=red> 操作太快，5秒后重试</font>"),
+                                               banned));
+    EXPECT_TRUE(world.cache.m_bannedUser.Contains(QStringLiteral("乙")));
+}
+
 // The pause after a refusal lasts five minutes on the steady clock, so the
 // engine sits in it until the stop or its end; by then the try again is due
 // on the test's clock. Neither sends it.

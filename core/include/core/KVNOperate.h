@@ -156,6 +156,10 @@ private:
         // Set by a refusal: the pause before the thread sends anything else,
         // the next step of the same operation included.
         std::chrono::milliseconds pauseAfter{0};
+        // The post id a ban names, once looked up (empty when none could be
+        // had): a ban tried again neither reads page 1 again nor reports the
+        // missing id again.
+        std::optional<QString> banPostId;
     };
     struct PendingOperation {
         Operation op;
