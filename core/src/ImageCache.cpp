@@ -81,10 +81,12 @@ bool CImageCache::GetImage(const QString& url, cv::Mat& img)
     if (cached.open(QIODevice::ReadOnly))
         return Decode(cached.readAll(), img);
 
+    uint64_t generation = 0;
     {
         std::lock_guard<std::mutex> lock(m_factsLock);
         if (m_unavailable.count(url) != 0)
             return false;
+        generation = m_generation;
     }
     if (CImageDownloadWatch::MissedBefore(url))
         return false;
@@ -99,7 +101,7 @@ bool CImageCache::GetImage(const QString& url, cv::Mat& img)
     // thread again every pass would not bring it back, nor would every
     // picture rule asking for it again.
     if (result == REQUEST_OK && IsGone(status)) {
-        RememberUnavailable(url);
+        RememberUnavailable(url, generation);
         return false;
     }
     if (result != REQUEST_OK || bytes.isEmpty() || !IsSuccess(status)) {
@@ -111,23 +113,25 @@ bool CImageCache::GetImage(const QString& url, cv::Mat& img)
     // host sent in the picture's place. The picture may come after the
     // cleaning, not sooner.
     if (!Decode(bytes, img)) {
-        RememberUnavailable(url);
+        RememberUnavailable(url, generation);
         return false;
     }
     Store(path, bytes);
     return true;
 }
 
-void CImageCache::RememberUnavailable(const QString& url)
+void CImageCache::RememberUnavailable(const QString& url, uint64_t generation)
 {
     std::lock_guard<std::mutex> lock(m_factsLock);
-    m_unavailable.insert(url);
+    if (generation == m_generation)
+        m_unavailable.insert(url);
 }
 
 template <class Fact, class Work>
 bool CImageCache::Derived(const QString& url, std::optional<Fact> PictureFacts::*fact, const Work& work, Fact& value)
 {
     const QString name = GetImageName(url);
+    uint64_t generation = 0;
     {
         std::lock_guard<std::mutex> lock(m_factsLock);
         const auto it = m_facts.find(name);
@@ -135,6 +139,7 @@ bool CImageCache::Derived(const QString& url, std::optional<Fact> PictureFacts::
             value = *(it->second.*fact);
             return true;
         }
+        generation = m_generation;
     }
     // Outside the lock: decoding a picture takes milliseconds, and two
     // workers that work out the same fact at once only agree.
@@ -143,7 +148,10 @@ bool CImageCache::Derived(const QString& url, std::optional<Fact> PictureFacts::
         return false;
     value = work(picture);
     std::lock_guard<std::mutex> lock(m_factsLock);
-    m_facts[name].*fact = value;
+    // A cleaning since the picture was had: its name may stand for another
+    // picture now.
+    if (generation == m_generation)
+        m_facts[name].*fact = value;
     return true;
 }
 
@@ -194,10 +202,12 @@ void CImageCache::CleanFolder()
         folder.remove(entry);
     // What was worked out of the pictures goes with them: the next picture
     // under a name may be another one. So do the pictures that could not be
-    // had.
+    // had; and whatever was being worked out or found missing meanwhile is
+    // dropped when it comes, being of the period before.
     std::lock_guard<std::mutex> lock(m_factsLock);
     m_facts.clear();
     m_unavailable.clear();
+    ++m_generation;
 }
 
 template class Singleton<CImageCache>;

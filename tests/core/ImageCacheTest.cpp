@@ -466,6 +466,81 @@ TEST_F(ImageCacheTest, TheCleaningForgetsTheHashesAndCodesOfThePictures)
     EXPECT_GE(m_server.Requests("/forum/pic/facts.png"), 2);
 }
 
+// A hash worked out from a picture had before a cleaning belongs to the
+// period before: kept after it, it would stand for whatever picture comes
+// under that name next, without a download.
+TEST_F(ImageCacheTest, AHashWorkedOutAcrossACleaningIsNotKept)
+{
+    const cv::Mat first = Noise(64, 48, 8);
+    const cv::Mat second = Noise(64, 48, 9);
+    ASSERT_NE(PerceptualHash(first), PerceptualHash(second));
+    // A folder holds the picture's file name, so the picture is never kept
+    // as a file and every hash not remembered costs a download; the cleaning
+    // leaves folders alone.
+    ASSERT_TRUE(QDir().mkpath(m_folder + QStringLiteral("/late.png.jpg")));
+
+    // The first download is held until the test has seen a cleaning.
+    httplib::Server host;
+    std::mutex lock;
+    std::condition_variable changed;
+    int requests = 0;
+    bool released = false;
+    std::string served = Encoded(first);
+    host.Get("/forum/pic/late.png", [&](const httplib::Request&, httplib::Response& response) {
+        std::unique_lock<std::mutex> guard(lock);
+        ++requests;
+        // What the host served when asked, whenever the answer goes.
+        const std::string bytes = served;
+        changed.notify_all();
+        changed.wait(guard, [&] { return released; });
+        response.set_content(bytes, "image/png");
+    });
+    const int port = host.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { host.listen_after_bind(); });
+    while (!host.is_running())
+        std::this_thread::yield();
+    const QString url = QStringLiteral("http://127.0.0.1:%1/forum/pic/late.png").arg(port);
+
+    CImageCache cache(m_folder, 20ms);
+    uint64_t hash = 0;
+    std::thread worker([&] { EXPECT_TRUE(cache.GetImageHash(url, hash)); });
+    bool arrived = false;
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        arrived = changed.wait_for(guard, 10s, [&] { return requests == 1; });
+    }
+    // A file of the test's own goes with the next cleaning.
+    const QString marker = m_folder + QStringLiteral("/marker");
+    bool cleaned = false;
+    if (QFile file(marker); arrived && file.open(QIODevice::WriteOnly)) {
+        file.close();
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (QFile::exists(marker) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        cleaned = !QFile::exists(marker);
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        released = true;
+        served = Encoded(second);
+        changed.notify_all();
+    }
+    worker.join();
+    const uint64_t before = hash;
+    // Another picture under that address now: its hash is worked out afresh.
+    uint64_t after = 0;
+    const bool had = cache.GetImageHash(url, after);
+    host.stop();
+    serving.join();
+
+    ASSERT_TRUE(arrived) << "the download never came";
+    ASSERT_TRUE(cleaned) << "no cleaning while the download was held";
+    EXPECT_EQ(before, PerceptualHash(first));
+    ASSERT_TRUE(had);
+    EXPECT_EQ(after, PerceptualHash(second)) << "the hash of the period before was kept";
+    EXPECT_EQ(requests, 2);
+}
+
 TEST_F(ImageCacheTest, DestroyingTheCacheDoesNotWaitForTheNextCleaning)
 {
     auto cache = std::make_unique<CImageCache>(m_folder, CImageCache::CLEAN_PERIOD);

@@ -93,8 +93,9 @@ private:
     void CleanThread();
     void CleanFolder();
     void Store(const QString& path, const QByteArray& bytes) const;
-    // url brought no picture and will not before the cleaning.
-    void RememberUnavailable(const QString& url);
+    // url brought no picture and will not before the cleaning; forgotten at
+    // once when a cleaning came after `generation`.
+    void RememberUnavailable(const QString& url, uint64_t generation);
 
     const QString m_folder;
     const std::chrono::milliseconds m_cleanPeriod;
@@ -104,6 +105,9 @@ private:
     mutable std::mutex m_factsLock;
     std::map<QString, PictureFacts> m_facts;  // by cache file name; guarded by m_factsLock
     std::set<QString> m_unavailable;          // addresses; guarded by m_factsLock
+    // Grows with every cleaning: what was worked out or found missing in an
+    // earlier period is not kept. Guarded by m_factsLock.
+    uint64_t m_generation = 0;
     std::thread m_cleanThread;
 };
 
