@@ -32,9 +32,12 @@ bool IsSuccess(int status)
     return status >= 200 && status <= 299;
 }
 
-bool IsClientError(int status)
+// The host says the picture is not there, or not for us, and will not be:
+// asking again brings nothing. "Try later" answers (408, 429) are no such
+// answer, any more than a host in trouble (5xx).
+bool IsGone(int status)
 {
-    return status >= 400 && status <= 499;
+    return status == 403 || status == 404 || status == 410;
 }
 
 bool Decode(const QByteArray& bytes, cv::Mat& img)
@@ -78,6 +81,13 @@ bool CImageCache::GetImage(const QString& url, cv::Mat& img)
     if (cached.open(QIODevice::ReadOnly))
         return Decode(cached.readAll(), img);
 
+    uint64_t generation = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_factsLock);
+        if (m_unavailable.count(url) != 0)
+            return false;
+        generation = m_generation;
+    }
     if (CImageDownloadWatch::MissedBefore(url))
         return false;
     QByteArray bytes;
@@ -86,28 +96,42 @@ bool CImageCache::GetImage(const QString& url, cv::Mat& img)
     // host that fails answers with an error page; caching either would hide
     // the picture until the next cleaning.
     const HTTPRequestResult result = HTTPGetRaw(url, &bytes, nullptr, &status);
-    // A host that says the picture is not there (4xx) has answered: the item
-    // is judged without it, as without a picture that does not decode.
-    // Reading its thread again every pass would not bring it back.
-    if (result == REQUEST_OK && IsClientError(status))
+    // A host that says the picture is gone has answered: the item is judged
+    // without it, as without a picture that does not decode. Reading its
+    // thread again every pass would not bring it back, nor would every
+    // picture rule asking for it again.
+    if (result == REQUEST_OK && IsGone(status)) {
+        RememberUnavailable(url, generation);
         return false;
+    }
     if (result != REQUEST_OK || bytes.isEmpty() || !IsSuccess(status)) {
         CImageDownloadWatch::Report(url, result == REQUEST_TIMEOUT ? CImageDownloadWatch::DOWNLOAD_TIMED_OUT
                                                                    : CImageDownloadWatch::DOWNLOAD_FAILED);
         return false;
     }
     // Bytes that do not decode are not kept either: they may be a page the
-    // host sent in the picture's place.
-    if (!Decode(bytes, img))
+    // host sent in the picture's place. The picture may come after the
+    // cleaning, not sooner.
+    if (!Decode(bytes, img)) {
+        RememberUnavailable(url, generation);
         return false;
+    }
     Store(path, bytes);
     return true;
+}
+
+void CImageCache::RememberUnavailable(const QString& url, uint64_t generation)
+{
+    std::lock_guard<std::mutex> lock(m_factsLock);
+    if (generation == m_generation)
+        m_unavailable.insert(url);
 }
 
 template <class Fact, class Work>
 bool CImageCache::Derived(const QString& url, std::optional<Fact> PictureFacts::*fact, const Work& work, Fact& value)
 {
     const QString name = GetImageName(url);
+    uint64_t generation = 0;
     {
         std::lock_guard<std::mutex> lock(m_factsLock);
         const auto it = m_facts.find(name);
@@ -115,6 +139,7 @@ bool CImageCache::Derived(const QString& url, std::optional<Fact> PictureFacts::
             value = *(it->second.*fact);
             return true;
         }
+        generation = m_generation;
     }
     // Outside the lock: decoding a picture takes milliseconds, and two
     // workers that work out the same fact at once only agree.
@@ -123,7 +148,10 @@ bool CImageCache::Derived(const QString& url, std::optional<Fact> PictureFacts::
         return false;
     value = work(picture);
     std::lock_guard<std::mutex> lock(m_factsLock);
-    m_facts[name].*fact = value;
+    // A cleaning since the picture was had: its name may stand for another
+    // picture now.
+    if (generation == m_generation)
+        m_facts[name].*fact = value;
     return true;
 }
 
@@ -173,9 +201,13 @@ void CImageCache::CleanFolder()
     for (const QString& entry : entries)
         folder.remove(entry);
     // What was worked out of the pictures goes with them: the next picture
-    // under a name may be another one.
+    // under a name may be another one. So do the pictures that could not be
+    // had; and whatever was being worked out or found missing meanwhile is
+    // dropped when it comes, being of the period before.
     std::lock_guard<std::mutex> lock(m_factsLock);
     m_facts.clear();
+    m_unavailable.clear();
+    ++m_generation;
 }
 
 template class Singleton<CImageCache>;

@@ -293,10 +293,7 @@ void CKVNOperate::OperateThread()
         if (popped == BlockingQueue<Operation>::POP_EMPTY)
             continue;
         const bool again = next.op.object && Operate(next.op, next.progress);
-        if (next.progress.pauseAfter.count() > 0) {
-            Pause(next.progress.pauseAfter);
-            next.progress.pauseAfter = {};
-        }
+        PauseAfterRefusal(next.progress);
         if (again) {
             // Still unfinished: it waits for its turn.
             const auto due = next.progress.due;
@@ -311,7 +308,9 @@ void CKVNOperate::OperateThread()
 
 int CKVNOperate::NextOperation(PendingOperation& next)
 {
-    if (Stopping())
+    // A stopped queue is the engine's end: what waits to be tried again goes
+    // unperformed like everything still queued, even when its time has come.
+    if (Stopping() || m_operateQueue.Stopped())
         DropRetries();
     if (m_retries.empty())
         return m_operateQueue.Pop(next.op);
@@ -356,11 +355,12 @@ bool CKVNOperate::Operate(const Operation& op, Progress& progress)
     if (!AnyAction(options))
         return false;
     const QString author = AuthorKey(*op.object);
-    if (progress.refusals == 0) {
+    if (!progress.begun) {
         int result = 1;
         g_preOperateEvent(op, result);
         if (!result)
             return false;
+        progress.begun = true;
         // Every operation counts, whichever actions are on: the counts
         // decide when a ban or a blacklisting is due once the plan turns
         // them on. An author known by no key counts afresh each time and is
@@ -371,15 +371,22 @@ bool CKVNOperate::Operate(const Operation& op, Progress& progress)
     }
 
     // Always in this order: ban, blacklist, delete; none after a stop. A try
-    // again starts with the step refused.
+    // again starts with the step refused. A step refused for the last time
+    // leaves a pause owed: it is taken before the next step goes out, not
+    // right after the service said "too fast".
     if (progress.step <= BAN_STEP && options.banID && progress.count >= options.banTrigCount
         && (author.isEmpty() || !g_pUserCache->m_bannedUser.Contains(author)) && Ban(op, options, progress))
         return true;
-    if (progress.step <= DEFRIEND_STEP && !Stopping() && options.defriend
-        && progress.count >= options.defriendTrigCount
-        && (author.isEmpty() || !g_pUserCache->m_defriendedUser.Contains(author)) && Defriend(op, options, progress))
-        return true;
-    return !Stopping() && options.deleteItems && !IsDead(*op.object) && Delete(op, options, progress);
+    if (progress.step <= DEFRIEND_STEP && options.defriend && progress.count >= options.defriendTrigCount
+        && (author.isEmpty() || !g_pUserCache->m_defriendedUser.Contains(author))) {
+        PauseAfterRefusal(progress);
+        if (!Stopping() && Defriend(op, options, progress))
+            return true;
+    }
+    if (!options.deleteItems || IsDead(*op.object))
+        return false;
+    PauseAfterRefusal(progress);
+    return !Stopping() && Delete(op, options, progress);
 }
 
 void CKVNOperate::RecordDeleted(const TBObject& object, bool wholeThread)

@@ -13,6 +13,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <vector>
 
 QString ErrorHtml(const QString& prefix, const QString& code)
@@ -107,16 +108,21 @@ bool CKVNOperate::Ban(const Operation& op, const CoreOptionValues& options, Prog
     // users only by name.
     const bool nameless = object.authorName.isEmpty();
     const bool clientBan = options.clientBanInterface && !nameless;
-    const QString postId = clientBan ? QString() : BanPostId(object);
+    const bool lookUp = !clientBan && !progress.banPostId;
+    const QString postId = clientBan ? QString() : lookUp ? BanPostId(object) : *progress.banPostId;
     // A stop cut the read of the post id short: that is no missing id, and
     // no ban goes out after the stop.
     if (Stopping()) {
         g_postBanEvent(op, 0);
         return false;
     }
+    if (lookUp)
+        progress.banPostId = postId;
     const QString banned = QStringLiteral("<font color=red>封禁 </font>") + AuthorHtml(object);
     if (!clientBan && postId.isEmpty()) {
-        CoreLog(banned + QStringLiteral("<font color=red> 失败！(获取帖子ID失败)</font>"));
+        // Told when it was looked for; a try again uses what was found.
+        if (lookUp)
+            CoreLog(banned + QStringLiteral("<font color=red> 失败！(获取帖子ID失败)</font>"));
         // Nor can the client name such an account: a request would only be refused.
         if (nameless) {
             g_postBanEvent(op, 0);
@@ -228,6 +234,14 @@ void CKVNOperate::PauseAfterDeletion(const CoreOptionValues& options)
     m_pace.Succeeded(interval);
 }
 
+void CKVNOperate::PauseAfterRefusal(Progress& progress)
+{
+    if (progress.pauseAfter.count() <= 0)
+        return;
+    Pause(progress.pauseAfter);
+    progress.pauseAfter = {};
+}
+
 bool CKVNOperate::TryAgainLater(const QString& code, const QString& subject, OperateStep step,
                                 const CoreOptionValues& options, Progress& progress)
 {
@@ -236,12 +250,20 @@ bool CKVNOperate::TryAgainLater(const QString& code, const QString& subject, Ope
         return false;
     const CKVNOperatePace::Duration interval = CKVNOperatePace::Interval(options.deleteInterval);
     m_pace.Refused(interval);
-    progress.pauseAfter = m_pace.Pause(interval);
+    const CKVNOperatePace::Duration pause = m_pace.Pause(interval);
+    progress.pauseAfter = pause;
+    // The tries of one step are no tries of the next.
+    if (progress.step != step) {
+        progress.step = step;
+        progress.refusals = 0;
+    }
     if (progress.refusals + 1 >= CKVNOperatePace::MAX_ATTEMPTS)
         return false;
     ++progress.refusals;
-    progress.step = step;
-    const CKVNOperatePace::Duration wait = CKVNOperatePace::BackOff(progress.refusals, interval);
+    // The thread pauses first; the try again comes no sooner than its
+    // back-off either. The moderator is told the longer of the two.
+    const CKVNOperatePace::Duration wait =
+        std::max(CKVNOperatePace::BackOff(progress.refusals, interval), pause);
     progress.due = Now() + wait;
     if (progress.refusals == 1)
         CoreLog(subject + QStringLiteral("<font color=red> 操作太快，") + CKVNOperatePace::Seconds(wait)

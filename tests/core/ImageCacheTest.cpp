@@ -264,16 +264,24 @@ TEST_F(ImageCacheTest, AFailedDownloadLeavesNoFileAndIsTriedAgain)
 }
 
 // An error page is no picture, even when its bytes would decode as one:
-// nothing is kept, and the picture is had once the host serves it.
-TEST_F(ImageCacheTest, ErrorAnswersAreNotCachedAndTheNextRequestDownloadsAgain)
+// nothing is kept. A host that says the picture is gone is believed until the
+// cleaning, without a report (its thread would be read again every pass); a
+// host that says "later", or is in trouble, is reported and asked again, and
+// the picture is had once the host serves it.
+TEST_F(ImageCacheTest, ErrorAnswersAreNotCachedAndOnlyGoneOnesAreNotAskedAgain)
 {
     const std::string picture = Encoded(Noise(40, 30, 5));
     httplib::Server errors;
-    std::atomic<int> status{404};
-    std::atomic<int> requests{0};
-    errors.Get("/forum/pic/flaky.png", [&](const httplib::Request&, httplib::Response& response) {
-        ++requests;
-        response.status = status.load();
+    std::atomic<bool> healed{false};
+    std::mutex lock;
+    std::map<std::string, int> requests;
+    // "/forum/pic/404.png" answers 404 until the host is healed.
+    errors.Get(R"(/forum/pic/(\d+)\.png)", [&](const httplib::Request& request, httplib::Response& response) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            ++requests[request.path];
+        }
+        response.status = healed ? 200 : std::stoi(request.matches[1].str());
         // A host's error page that happens to be a picture (a "picture
         // removed" placeholder) must not pass for the picture either.
         response.set_content(picture, "image/png");
@@ -282,38 +290,53 @@ TEST_F(ImageCacheTest, ErrorAnswersAreNotCachedAndTheNextRequestDownloadsAgain)
     std::thread serving([&] { errors.listen_after_bind(); });
     while (!errors.is_running())
         std::this_thread::yield();
-    const QString url = QStringLiteral("http://127.0.0.1:%1/forum/pic/flaky.png").arg(port);
+    const auto path = [](int status) { return "/forum/pic/" + std::to_string(status) + ".png"; };
+    const auto url = [&](int status) {
+        return QStringLiteral("http://127.0.0.1:%1").arg(port) + QString::fromStdString(path(status));
+    };
+    const auto requestsOf = [&](int status) {
+        std::lock_guard<std::mutex> guard(lock);
+        return requests[path(status)];
+    };
 
     const auto cache = NewCache();
-    int expectedRequests = 0;
-    // A picture the host says is not there is no failure to report (its
-    // thread would be read again every pass); a host in trouble is.
     const struct {
         int status;
         CImageDownloadWatch::Missed missed;
     } cases[] = {
-        {404, CImageDownloadWatch::NOTHING_MISSED},
-        {410, CImageDownloadWatch::NOTHING_MISSED},
-        {500, CImageDownloadWatch::DOWNLOAD_FAILED},
+        {403, CImageDownloadWatch::NOTHING_MISSED},  {404, CImageDownloadWatch::NOTHING_MISSED},
+        {410, CImageDownloadWatch::NOTHING_MISSED},  {408, CImageDownloadWatch::DOWNLOAD_FAILED},
+        {429, CImageDownloadWatch::DOWNLOAD_FAILED}, {500, CImageDownloadWatch::DOWNLOAD_FAILED},
         {503, CImageDownloadWatch::DOWNLOAD_FAILED},
     };
     for (const auto& c : cases) {
-        status = c.status;
         const CImageDownloadWatch watch;
         cv::Mat img(2, 2, CV_8UC3);
-        EXPECT_FALSE(cache->GetImage(url, img)) << c.status;
+        EXPECT_FALSE(cache->GetImage(url(c.status), img)) << c.status;
         EXPECT_TRUE(img.empty()) << c.status;
-        EXPECT_EQ(requests.load(), ++expectedRequests) << c.status;
+        EXPECT_EQ(requestsOf(c.status), 1) << c.status;
         EXPECT_TRUE(FilesIn(m_folder).isEmpty()) << c.status;
         EXPECT_EQ(watch.Worst(), c.missed) << c.status;
     }
-    status = 200;
-    cv::Mat img;
-    EXPECT_TRUE(cache->GetImage(url, img));
-    EXPECT_EQ(img.size(), cv::Size(40, 30));
-    EXPECT_TRUE(cache->GetImage(url, img));
-    EXPECT_EQ(requests.load(), expectedRequests + 1) << "a good answer is kept";
-    EXPECT_EQ(FilesIn(m_folder), QStringList{QStringLiteral("flaky.png.jpg")});
+
+    healed = true;
+    QStringList kept;
+    for (const auto& c : cases) {
+        const bool gone = c.missed == CImageDownloadWatch::NOTHING_MISSED;
+        const CImageDownloadWatch watch;
+        cv::Mat img;
+        EXPECT_EQ(cache->GetImage(url(c.status), img), !gone) << c.status;
+        EXPECT_EQ(requestsOf(c.status), gone ? 1 : 2) << c.status;
+        EXPECT_EQ(watch.Worst(), CImageDownloadWatch::NOTHING_MISSED) << c.status;
+        if (gone)
+            continue;
+        EXPECT_EQ(img.size(), cv::Size(40, 30)) << c.status;
+        EXPECT_TRUE(cache->GetImage(url(c.status), img)) << c.status;
+        EXPECT_EQ(requestsOf(c.status), 2) << c.status << ": a good answer is kept";
+        kept << QString::number(c.status) + QStringLiteral(".png.jpg");
+    }
+    kept.sort();
+    EXPECT_EQ(FilesIn(m_folder), kept);
 
     errors.stop();
     serving.join();
@@ -329,13 +352,17 @@ TEST_F(ImageCacheTest, BadPicturesFailWithoutCrashing)
 
     for (const char* path : {"/forum/pic/page.jpg", "/forum/pic/huge.png", "/forum/pic/zero.png"}) {
         for (int attempt = 1; attempt <= 2; ++attempt) {
+            const CImageDownloadWatch watch;
             cv::Mat picture;
             EXPECT_FALSE(cache->GetImage(m_server.Url(path), picture)) << path;
             EXPECT_TRUE(picture.empty()) << path;
+            // The host answered: the item is judged without the picture.
+            EXPECT_EQ(watch.Worst(), CImageDownloadWatch::NOTHING_MISSED) << path;
         }
         // Undecodable bytes are not kept: they may be a page sent in the
-        // picture's place, and the picture itself may come next time.
-        EXPECT_EQ(m_server.Requests(path), 2) << path;
+        // picture's place. Nor is the address asked for again before the
+        // cleaning: every picture rule would download them once more.
+        EXPECT_EQ(m_server.Requests(path), 1) << path;
     }
     EXPECT_TRUE(FilesIn(m_folder).isEmpty()) << FilesIn(m_folder).join(QLatin1Char(',')).toStdString();
 
@@ -383,9 +410,13 @@ TEST_F(ImageCacheTest, ThreadsAskingForOnePictureAtOnceAllGetItWhole)
 TEST_F(ImageCacheTest, TheCleaningEmptiesTheFolderAndPicturesAreDownloadedAgain)
 {
     m_server.Serve("/forum/pic/a.png", Encoded(Noise(40, 40, 5)));
+    m_server.Serve("/forum/pic/page.jpg", "<html><body>no picture</body></html>");
     CImageCache cache(m_folder, 20ms);
     cv::Mat picture;
     ASSERT_TRUE(cache.GetImage(m_server.Url("/forum/pic/a.png"), picture));
+    // Not there, and no picture: tried again after the cleaning.
+    EXPECT_FALSE(cache.GetImage(m_server.Url("/forum/pic/gone.png"), picture));
+    EXPECT_FALSE(cache.GetImage(m_server.Url("/forum/pic/page.jpg"), picture));
     // Everything goes, not only the cache's own files.
     for (const char* name : {"left-by-an-earlier-run.jpg", ".hidden"}) {
         QFile file(m_folder + QLatin1Char('/') + QLatin1String(name));
@@ -399,6 +430,12 @@ TEST_F(ImageCacheTest, TheCleaningEmptiesTheFolderAndPicturesAreDownloadedAgain)
 
     ASSERT_TRUE(cache.GetImage(m_server.Url("/forum/pic/a.png"), picture));
     EXPECT_EQ(m_server.Requests("/forum/pic/a.png"), 2);
+    m_server.Serve("/forum/pic/gone.png", Encoded(Noise(20, 20, 6)));
+    m_server.Serve("/forum/pic/page.jpg", Encoded(Noise(20, 20, 7)));
+    for (const char* path : {"/forum/pic/gone.png", "/forum/pic/page.jpg"}) {
+        EXPECT_TRUE(cache.GetImage(m_server.Url(path), picture)) << path;
+        EXPECT_EQ(m_server.Requests(path), 2) << path;
+    }
 }
 
 // What was worked out of a picture lives as long as its file: after the
@@ -427,6 +464,81 @@ TEST_F(ImageCacheTest, TheCleaningForgetsTheHashesAndCodesOfThePictures)
     }
     EXPECT_EQ(hash, PerceptualHash(second));
     EXPECT_GE(m_server.Requests("/forum/pic/facts.png"), 2);
+}
+
+// A hash worked out from a picture had before a cleaning belongs to the
+// period before: kept after it, it would stand for whatever picture comes
+// under that name next, without a download.
+TEST_F(ImageCacheTest, AHashWorkedOutAcrossACleaningIsNotKept)
+{
+    const cv::Mat first = Noise(64, 48, 8);
+    const cv::Mat second = Noise(64, 48, 9);
+    ASSERT_NE(PerceptualHash(first), PerceptualHash(second));
+    // A folder holds the picture's file name, so the picture is never kept
+    // as a file and every hash not remembered costs a download; the cleaning
+    // leaves folders alone.
+    ASSERT_TRUE(QDir().mkpath(m_folder + QStringLiteral("/late.png.jpg")));
+
+    // The first download is held until the test has seen a cleaning.
+    httplib::Server host;
+    std::mutex lock;
+    std::condition_variable changed;
+    int requests = 0;
+    bool released = false;
+    std::string served = Encoded(first);
+    host.Get("/forum/pic/late.png", [&](const httplib::Request&, httplib::Response& response) {
+        std::unique_lock<std::mutex> guard(lock);
+        ++requests;
+        // What the host served when asked, whenever the answer goes.
+        const std::string bytes = served;
+        changed.notify_all();
+        changed.wait(guard, [&] { return released; });
+        response.set_content(bytes, "image/png");
+    });
+    const int port = host.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { host.listen_after_bind(); });
+    while (!host.is_running())
+        std::this_thread::yield();
+    const QString url = QStringLiteral("http://127.0.0.1:%1/forum/pic/late.png").arg(port);
+
+    CImageCache cache(m_folder, 20ms);
+    uint64_t hash = 0;
+    std::thread worker([&] { EXPECT_TRUE(cache.GetImageHash(url, hash)); });
+    bool arrived = false;
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        arrived = changed.wait_for(guard, 10s, [&] { return requests == 1; });
+    }
+    // A file of the test's own goes with the next cleaning.
+    const QString marker = m_folder + QStringLiteral("/marker");
+    bool cleaned = false;
+    if (QFile file(marker); arrived && file.open(QIODevice::WriteOnly)) {
+        file.close();
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (QFile::exists(marker) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        cleaned = !QFile::exists(marker);
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        released = true;
+        served = Encoded(second);
+        changed.notify_all();
+    }
+    worker.join();
+    const uint64_t before = hash;
+    // Another picture under that address now: its hash is worked out afresh.
+    uint64_t after = 0;
+    const bool had = cache.GetImageHash(url, after);
+    host.stop();
+    serving.join();
+
+    ASSERT_TRUE(arrived) << "the download never came";
+    ASSERT_TRUE(cleaned) << "no cleaning while the download was held";
+    EXPECT_EQ(before, PerceptualHash(first));
+    ASSERT_TRUE(had);
+    EXPECT_EQ(after, PerceptualHash(second)) << "the hash of the period before was kept";
+    EXPECT_EQ(requests, 2);
 }
 
 TEST_F(ImageCacheTest, DestroyingTheCacheDoesNotWaitForTheNextCleaning)

@@ -7,6 +7,7 @@
 
 #include <core/ImageCache.h>
 #include <core/ImageCondition.h>
+#include <core/ImageDownloadWatch.h>
 #include <core/QRCodeCondition.h>
 
 #include <forumlink/ServiceSettings.h>
@@ -261,4 +262,52 @@ TEST_F(ImageForumsimTest, TheHashAndQRCodeRulesFlagExactlyTheVariantsTheyTarget)
     EXPECT_EQ(labelledCodes, codeItems);
     EXPECT_EQ(byHash.pos, -1);
     EXPECT_EQ(byCode.length, -1);
+}
+
+// A picture the service says is not there, and one whose bytes are no
+// picture, are asked for once however many picture rules judge the item and
+// however often: the host has answered, so nothing is reported missed either
+// (the item's thread would be read again every pass).
+TEST_F(ImageForumsimTest, APictureThatCannotBeHadIsAskedForOnceByEveryPictureRule)
+{
+    const QString base = QString::fromStdString(m_sim->BaseUrl());
+    const std::string gone = "/forum/pic/item/gone.jpg";
+    // The service answers a Flash clip there.
+    const std::string clip = "/video/clip.jpg";
+    const std::string portrait = "/sys/portrait/item/fe0123";
+    const auto tag = [&](const std::string& path) {
+        return QStringLiteral("<img class=\"BDE_Image\" src=\"") + base + QString::fromStdString(path)
+               + QStringLiteral("\" >");
+    };
+    PostInfo post = Post(QStringLiteral("2"), tag(gone) + tag(clip));
+    post.authorPortraitUrl = base + QString::fromStdString(portrait);
+
+    const CImageParam pixels = SpamPicture();
+    CImageParam hash;
+    hash.m_imagePath = ReferenceFile();
+    hash.m_algorithm = CImageParam::PERCEPTUAL_HASH;
+    hash.m_threshold = CImageParam::DEFAULT_HASH_DISTANCE;
+    CImageCondition::UpdateImage(hash);
+    ASSERT_FALSE(hash.m_image.empty());
+    CQRCodeParam code;
+    const CConditionParam* rules[] = {&pixels, &hash, &code};
+
+    m_sim->ResetJournal();
+    for (int pass = 1; pass <= 3; ++pass) {
+        for (const CConditionParam* rule : rules) {
+            const CImageDownloadWatch watch;
+            int pos = -1;
+            int length = -1;
+            EXPECT_FALSE(rule->MatchPost(post, pos, length)) << "pass " << pass;
+            EXPECT_EQ(watch.Worst(), CImageDownloadWatch::NOTHING_MISSED) << "pass " << pass;
+        }
+    }
+
+    std::map<std::string, std::vector<int>> answers;
+    for (const forumsim::JournalEntry& entry : m_sim->Journal())
+        answers[entry.path].push_back(entry.status);
+    EXPECT_EQ(answers[gone], std::vector<int>{404});
+    EXPECT_EQ(answers[clip], std::vector<int>{200});
+    EXPECT_EQ(answers[portrait], std::vector<int>{200});
+    EXPECT_EQ(answers.size(), 3u);
 }

@@ -310,6 +310,171 @@ TEST_F(OperateRetryTest, AnItemGoneBeforeItsTryAgainIsNotTriedOnce)
     EXPECT_TRUE(lines[1].contains(QStringLiteral("删除失败！错误代码：890(")));
 }
 
+// After a step refused for the last time the thread still owes the service
+// its pause: the next step of the operation waits for it, and has six tries
+// of its own.
+TEST_F(OperateRetryTest, AfterABanOrBlacklistingRefusedForGoodTheDeletionWaitsAndHasTriesOfItsOwn)
+{
+    struct Case {
+        const char* name;
+        COption<int>* action;
+        const char* endpoint;
+        const char* verb;
+    };
+    const Case cases[] = {
+        {"ban", &world.config.m_banID, "mod.ban", "封禁 "},
+        {"blacklisting", &world.config.m_defriend, "mod.blacklist", "拉黑 "},
+    };
+    *world.config.m_deleteInterval = 2.5f;
+    *world.config.m_defriendTrigCount = 1;
+    const uint64_t tid = world.Thread("闲聊", "正文");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewEngine();
+        *world.config.m_banID = 0;
+        *world.config.m_defriend = 0;
+        **c.action = 1;
+        const std::string author = std::string("号贩子") + c.name;
+        world.Post(tid, "出售账号", author);
+        const forumsim::PostRecord post = world.sim.Posts(tid).back();
+        world.log.Clear();
+        world.sim.ResetJournal();
+        // Every try of the step is refused, then the deletion's first.
+        ForceCode("4011", CKVNOperatePace::MAX_ATTEMPTS + 1);
+        engine->AddOperation(Op(PostItem(post), QStringLiteral("闲聊")));
+        ASSERT_TRUE(engine->WaitUntilIdle(PATIENCE));
+
+        const std::vector<forumsim::JournalEntry> steps = world.Requests(c.endpoint);
+        ASSERT_EQ(steps.size(), static_cast<size_t>(CKVNOperatePace::MAX_ATTEMPTS));
+        const std::vector<forumsim::JournalEntry> deletions = world.Requests("mod.deletePost");
+        ASSERT_EQ(deletions.size(), 2u) << "the deletion was not tried again";
+        EXPECT_EQ(deletions[0].code, "4011");
+        EXPECT_EQ(deletions[1].code, "0");
+        EXPECT_TRUE(Deleted(post));
+        // The pause after each refusal doubles from twice DeleteInterval: 160
+        // seconds after the sixth, and five minutes, the longest, after the
+        // deletion's refusal.
+        EXPECT_EQ(deletions[0].timeMs - steps.back().timeMs, 160000);
+        EXPECT_EQ(deletions[1].timeMs - deletions[0].timeMs, 300000);
+
+        const QString subject = QStringLiteral("<font color=red>") + QString::fromUtf8(c.verb) + QStringLiteral("</font>")
+                                + Q(author);
+        const QString retry = c.action == &world.config.m_banID
+                                  ? QStringLiteral("bd:") + Q(author) + QLatin1Char(',') + QString::number(post.pid)
+                                  : QStringLiteral("df:") + QString::number(post.authorId);
+        const QString item = Link(tid, "闲聊") + QStringLiteral("</a> ") + QString::number(post.floor) + QStringLiteral("楼");
+        EXPECT_THAT(world.log.Lines(),
+                    ElementsAre(subject + QStringLiteral("<font color=red> 操作太快，5秒后重试</font>"),
+                                subject + ErrorHtml(QStringLiteral("失败！"), QStringLiteral("4011"))
+                                    + RetryLinkHtml(retry),
+                                item + QStringLiteral("<font color=red> 操作太快，300秒后重试</font>"),
+                                QStringLiteral("<font color=red>删除 </font>") + item));
+    }
+}
+
+// The pause after every request grows with the refusals of all operations,
+// and an operation refused waits for it before its try again: the wait it is
+// told is that one, not its own back-off alone.
+TEST_F(OperateRetryTest, TheWaitToldIsTheOneTakenOnceThePaceHasGrown)
+{
+    *world.config.m_deleteInterval = 2.5f;
+    const uint64_t tid = world.Thread("闲聊", "正文");
+    world.Post(tid, "加微信 1");
+    const forumsim::PostRecord first = world.sim.Posts(tid).back();
+    world.Post(tid, "加微信 2");
+    const forumsim::PostRecord second = world.sim.Posts(tid).back();
+
+    // Refused three times, the pace went 5, 10, 20 seconds; the deletion
+    // that went through took an eighth off it.
+    ForceCode("4011", 3);
+    engine->AddOperation(Op(PostItem(first), QStringLiteral("闲聊")));
+    ASSERT_TRUE(engine->WaitUntilIdle(PATIENCE));
+    ASSERT_TRUE(Deleted(first));
+    world.log.Clear();
+    world.sim.ResetJournal();
+
+    // The next refusal doubles those 17.5 seconds; its own back-off would
+    // be 5.
+    ForceCode("4011", 1);
+    engine->AddOperation(Op(PostItem(second), QStringLiteral("闲聊")));
+    ASSERT_TRUE(engine->WaitUntilIdle(PATIENCE));
+    const std::vector<forumsim::JournalEntry> tries = world.Requests("mod.deletePost");
+    ASSERT_EQ(tries.size(), 2u);
+    EXPECT_EQ(tries[1].timeMs - tries[0].timeMs, 35000);
+    const QString item = Link(tid, "闲聊") + QStringLiteral("</a> ") + QString::number(second.floor) + QStringLiteral("楼");
+    EXPECT_THAT(world.log.Lines(), ElementsAre(item + QStringLiteral("<font color=red> 操作太快，35秒后重试</font>"),
+                                               QStringLiteral("<font color=red>删除 </font>") + item));
+}
+
+// A thread's ban names its opening post, which costs a read of page 1 when
+// the item does not name it; a ban tried again does not read it again.
+TEST_F(OperateRetryTest, ARetriedBanOfAThreadWithoutAPostIdLooksForItOnceAndSaysSoOnce)
+{
+    *world.config.m_banID = 1;
+    *world.config.m_delete = 0;
+    *world.config.m_deleteInterval = 2.5f;
+    const uint64_t tid = world.Thread("代开发票", "正文", "乙");
+    auto item = ThreadItem(world, tid);
+    // Gone before the ban: page 1 does not read, so only the client interface
+    // can ban.
+    ASSERT_EQ(world.forum->DeleteThread(QString::number(tid)), QStringLiteral("0"));
+    world.sim.ResetJournal();
+    ForceCode("4011", 2);
+    engine->AddOperation(Op(std::move(item), QStringLiteral("代开发票")));
+    ASSERT_TRUE(engine->WaitUntilIdle(PATIENCE));
+
+    const std::vector<forumsim::JournalEntry> bans = world.Requests("client.ban");
+    ASSERT_EQ(bans.size(), 3u);
+    EXPECT_EQ(bans.back().code, "0");
+    EXPECT_EQ(world.Requests("web.post").size(), 1u);
+    EXPECT_TRUE(world.Requests("client.pb").empty());
+    const QString banned = QStringLiteral("<font color=red>封禁 </font>乙");
+    EXPECT_THAT(world.log.Lines(), ElementsAre(banned + QStringLiteral("<font color=red> 失败！(获取帖子ID失败)</font>"),
+                                               banned + QStringLiteral("<font color=red> 操作太快，5秒后重试</font>"),
+                                               banned));
+    EXPECT_TRUE(world.cache.m_bannedUser.Contains(QStringLiteral("乙")));
+}
+
+// The pause after a refusal lasts five minutes on the steady clock, so the
+// engine sits in it until the stop or its end; by then the try again is due
+// on the test's clock. Neither sends it.
+TEST_F(OperateRetryTest, ATryAgainDueWhenTheEngineIsStoppedOrDestroyedIsNeverSent)
+{
+    const struct {
+        const char* name;
+        bool destroy;
+    } cases[] = {{"stopped", false}, {"destroyed", true}};
+    *world.config.m_deleteInterval = 300;
+    const uint64_t tid = world.Thread("闲聊", "正文");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.reset();
+        engine = std::make_unique<TestOperate>();
+        engine->SetClock([this] {
+            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(clock.ms.load()));
+        });
+        world.Post(tid, "加微信");
+        const forumsim::PostRecord post = world.sim.Posts(tid).back();
+        world.log.Clear();
+        world.sim.ResetJournal();
+        // Only the first try is refused: one more would go through.
+        ForceCode("4011", 1);
+        engine->AddOperation(Op(PostItem(post), QStringLiteral("闲聊")));
+        ASSERT_TRUE(WaitUntil([&] { return world.log.LinesWith(QStringLiteral("操作太快，")).size() == 1; }));
+        clock.ms += 3600 * 1000;
+
+        if (c.destroy) {
+            engine.reset();
+        } else {
+            engine->StopOperations();
+            ASSERT_TRUE(engine->WaitUntilIdle(PATIENCE));
+        }
+        EXPECT_EQ(world.Requests("mod.deletePost").size(), 1u);
+        EXPECT_FALSE(Deleted(post));
+        EXPECT_EQ(world.log.Lines().size(), 1) << "the try again was made or reported";
+    }
+}
+
 // On the steady clock: a stop must end a wait that would last minutes.
 class OperateRetryStopTest : public ::testing::Test {
 protected:
@@ -334,7 +499,13 @@ TEST_F(OperateRetryStopTest, AStopDuringTheWaitEndsItAndLeavesTheRestNeitherDone
         world.Post(tid, "加微信");
     for (int i = 1; i <= 3; ++i)
         engine->AddOperation(Operation(0, 0, 0, QStringLiteral("闲聊"), PostItem(world.sim.Posts(tid)[i])));
-    ASSERT_TRUE(WaitUntil([&] { return world.log.LinesWith(QStringLiteral("操作太快，120秒后重试")).size() == 3; }));
+    // Each refusal doubles the pause the next one is told: 120, 240, then
+    // the longest, five minutes.
+    ASSERT_TRUE(WaitUntil([&] { return world.log.LinesWith(QStringLiteral("操作太快，")).size() == 3; }));
+    const QStringList told = world.log.LinesWith(QStringLiteral("操作太快，"));
+    EXPECT_TRUE(told[0].contains(QStringLiteral("操作太快，120秒后重试"))) << S(told[0]);
+    EXPECT_TRUE(told[1].contains(QStringLiteral("操作太快，240秒后重试"))) << S(told[1]);
+    EXPECT_TRUE(told[2].contains(QStringLiteral("操作太快，300秒后重试"))) << S(told[2]);
 
     engine->StopOperations();
     ASSERT_TRUE(engine->WaitUntilIdle(PATIENCE)) << "the stop did not end the wait";

@@ -6,6 +6,7 @@ korvane_add_test(core_engine_tests
     ${CMAKE_CURRENT_LIST_DIR}/OperateEngineTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OperateConfirmTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OperateRetryTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OperatePaceTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScanEngineTest.cpp
   LIBS KorvaneCore ForumSim)
 

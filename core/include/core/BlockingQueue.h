@@ -88,6 +88,13 @@ public:
         m_cond.notify_all();
     }
 
+    // Whether Stop was called: the consumer is to end.
+    bool Stopped()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_stopFlag;
+    }
+
 private:
     int TakeLocked(T& out)
     {

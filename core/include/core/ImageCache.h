@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -53,6 +54,12 @@ public:
     // False when the download fails, brings nothing or an error status, when
     // the bytes do not decode, and for an address without a file name (its
     // file would be shared by every such address).
+    //
+    // A host's answer that the picture is gone (403, 404, 410) and bytes
+    // that do not decode are final until the cleaning: the address is not
+    // asked for again meanwhile, and the miss is not reported to the
+    // CImageDownloadWatch. Every other failure (no answer, 408, 429, 5xx)
+    // is reported, and the next call asks again.
     bool GetImage(const QString& url, cv::Mat& img);
 
     // The perceptual hash (PerceptualHash.h) of the picture at url, computed
@@ -86,6 +93,9 @@ private:
     void CleanThread();
     void CleanFolder();
     void Store(const QString& path, const QByteArray& bytes) const;
+    // url brought no picture and will not before the cleaning; forgotten at
+    // once when a cleaning came after `generation`.
+    void RememberUnavailable(const QString& url, uint64_t generation);
 
     const QString m_folder;
     const std::chrono::milliseconds m_cleanPeriod;
@@ -94,6 +104,10 @@ private:
     bool m_stopFlag = false;  // guarded by m_stopLock
     mutable std::mutex m_factsLock;
     std::map<QString, PictureFacts> m_facts;  // by cache file name; guarded by m_factsLock
+    std::set<QString> m_unavailable;          // addresses; guarded by m_factsLock
+    // Grows with every cleaning: what was worked out or found missing in an
+    // earlier period is not kept. Guarded by m_factsLock.
+    uint64_t m_generation = 0;
     std::thread m_cleanThread;
 };
 

@@ -11,7 +11,9 @@
 // is off (KVNOperatePace.h says how long it waits and how the pause after a
 // deletion follows the refusals). A try again resumes with the step refused:
 // the author is not counted twice, nor banned again after a ban that went
-// through. Only the last refusal is told with its retry link.
+// through. Each step has tries of its own, and a step refused for the last
+// time leaves the pause before the next one. Only the last refusal of a step
+// is told with its retry link.
 //
 // Only the moderator's own "否" ignores an item for good; a question nobody
 // answered leaves no trace. Questions about items whose thread or floor was
@@ -107,9 +109,10 @@ protected:
     // Starts the operation thread, then the confirmation thread. Protected
     // so that tests can run engines of their own beside the instance.
     CKVNOperate();
-    // Stops both queues (whatever they still hold is dropped unperformed)
-    // and joins the threads. An operation in progress is finished, but its
-    // pause after a deletion is cut short: nothing is left to pace.
+    // Stops both queues (whatever they still hold is dropped unperformed,
+    // the operations waiting to be tried again too, due or not) and joins
+    // the threads. An operation in progress is finished, but its pause after
+    // a deletion is cut short: nothing is left to pace.
     ~CKVNOperate() override;
 
     // How the operation thread spends the pause after a deletion or a
@@ -140,13 +143,23 @@ private:
     // How far an operation has come: a fresh one starts with the ban; one
     // refused resumes with the step refused, when it is due.
     struct Progress {
+        // The step refused last.
         OperateStep step = BAN_STEP;
+        // How often that step was refused: each step has tries of its own.
         int refusals = 0;
+        // The first try was made: the author is counted and the listeners
+        // of g_preOperateEvent have let it go.
+        bool begun = false;
         // The author's trigger count, taken at the first try.
         int count = 0;
         std::chrono::steady_clock::time_point due;
-        // Set by a refusal: the pause before the thread sends anything else.
+        // Set by a refusal: the pause before the thread sends anything else,
+        // the next step of the same operation included.
         std::chrono::milliseconds pauseAfter{0};
+        // The post id a ban names, once looked up (empty when none could be
+        // had): a ban tried again neither reads page 1 again nor reports the
+        // missing id again.
+        std::optional<QString> banPostId;
     };
     struct PendingOperation {
         Operation op;
@@ -188,12 +201,15 @@ private:
     bool Delete(const Operation& op, const CoreOptionValues& options, Progress& progress);
     // Whether the answer `code` to the step is a refusal to be tried again
     // later: then the progress says when, and the moderator is told once
-    // per operation ("操作太快，N秒后重试" after `subject`). Any refusal for
-    // speed, the last one too, slows the thread down.
+    // per step ("操作太快，N秒后重试" after `subject`, N the wait until the try
+    // again). Any refusal for speed, the last one too, slows the thread down
+    // and has it pause before its next request.
     bool TryAgainLater(const QString& code, const QString& subject, OperateStep step, const CoreOptionValues& options,
                        Progress& progress);
     // The pause after a successful deletion.
     void PauseAfterDeletion(const CoreOptionValues& options);
+    // The pause a refusal asked for, if it is still owed.
+    void PauseAfterRefusal(Progress& progress);
     // The post id a ban names: empty when it cannot be had.
     QString BanPostId(const TBObject& object) const;
     void Pause(std::chrono::milliseconds duration);

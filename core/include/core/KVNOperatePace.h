@@ -14,7 +14,8 @@ class CKVNOperatePace {
 public:
     using Duration = std::chrono::milliseconds;
 
-    // Tries of one operation, the first included, before a refusal is final.
+    // Tries of one step of an operation (its ban, its blacklisting, its
+    // deletion), the first included, before a refusal is final.
     static constexpr int MAX_ATTEMPTS = 6;
     static constexpr Duration LONGEST_WAIT = std::chrono::minutes(5);
     // A plan may delete without any pause; after a refusal an operation at
