@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -301,7 +302,16 @@ TEST_F(ImageConditionDlgTest, BrowseFillsThePathItBelongsTo)
         WhenWindow<QFileDialog>([&reference](QFileDialog* chooser) {
             EXPECT_EQ(chooser->nameFilters().front(), QStringLiteral("图片文件 (*.jpg *.png *.bmp *.gif)"));
             EXPECT_EQ(chooser->defaultSuffix(), QStringLiteral("jpg"));
-            chooser->selectFile(reference);
+            // As a user picks it: selectFile leaves the name box alone while
+            // the box has the keyboard, and the chooser then opens the folder.
+            chooser->setDirectory(QFileInfo(reference).absolutePath());
+            auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (name == nullptr) {
+                ADD_FAILURE() << "the chooser has no name box";
+                chooser->reject();
+                return;
+            }
+            name->setText(QFileInfo(reference).fileName());
             QMetaObject::invokeMethod(chooser, "accept");
         });
         browse->click();
