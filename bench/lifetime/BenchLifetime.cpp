@@ -157,6 +157,17 @@ public:
         return std::chrono::duration<double>(taken->second - flagged->second).count();
     }
 
+    // How far a spam item never deleted came, for the benchmark's output.
+    const char* Stage(uint64_t id)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_takenUpAt.count(id) != 0)
+            return "flagged and taken up by the operation thread";
+        if (m_flaggedAt.count(id) != 0)
+            return "flagged, never taken up";
+        return "never flagged";
+    }
+
 private:
     static uint64_t IdOf(const TBObject& object)
     {
@@ -332,12 +343,13 @@ public:
     }
 
     // What is known of the spam still up, for the benchmark's output.
-    void TellUp(const std::set<uint64_t>& spam)
+    void TellUp(const std::set<uint64_t>& spam, QueueWatch& queue)
     {
         for (const forumsim::SpamLifetime& item : Sim().Lifetimes())
             if (spam.count(item.id) != 0 && item.goneMs == 0)
                 std::cerr << "  still up: " << forumsim::ItemKindName(item.kind) << " " << item.id << " in thread "
-                          << item.tid << " (" << Sim().Posts(item.tid).size() << " floors)\n";
+                          << item.tid << " (" << Sim().Posts(item.tid).size() << " floors), "
+                          << queue.Stage(item.id) << "\n";
         for (const std::string& line : m_failures.Lines())
             std::cerr << "  " << line << "\n";
     }
@@ -425,8 +437,8 @@ int main(int argc, char** argv)
             return count;
         }();
 
-        world.TellUp(steady);
-        world.TellUp(flood);
+        world.TellUp(steady, queue);
+        world.TellUp(flood, queue);
         const World::Lifetimes calm = world.Of(steady, &queue);
         const World::Lifetimes stormy = world.Of(flood);
         const double medianTarget = SCAN_INTERVAL_S / 2.0 + 4 * LATENCY_S;
