@@ -402,8 +402,15 @@ void CKVNOperate::RecordDeleted(const TBObject& object, bool wholeThread)
     // never be read. A count no thread lists has the thread read again (a
     // thread not read to its end yet has none, and is read whole as new).
     g_pUserCache->m_reply.Replace(tid, STALE_REPLY_COUNT);
-    if (object.objectType == TBObject::POST_OBJECT) {
-        std::lock_guard<std::mutex> lock(m_stateLock);
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    ++m_deletionsIn[tid];
+    if (object.objectType == TBObject::POST_OBJECT)
         m_deletedFloors.emplace(tid, static_cast<const PostInfo&>(object).floor);
-    }
+}
+
+uint64_t CKVNOperate::DeletionsIn(int64_t tid) const
+{
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    const auto found = m_deletionsIn.find(tid);
+    return found == m_deletionsIn.end() ? 0 : found->second;
 }

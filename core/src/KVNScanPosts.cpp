@@ -68,6 +68,8 @@ void CKVNScan::ScanThreadPosts(const ThreadInfo& thread, int worker)
         return;
 
     m_noNewPost = false;
+    // Taken before the thread is read: see below.
+    const uint64_t deletionsBefore = CKVNOperate::GetInstance().DeletionsIn(tid);
     int result = 1;
     g_preScanThreadEvent(worker, thread, result);
     if (!result)
@@ -105,8 +107,12 @@ void CKVNScan::ScanThreadPosts(const ThreadInfo& thread, int worker)
         CoreLog(PageFailureHtml(thread, TiebaClawer::POSTS_TIMEOUT));
     else if (walk.floorUnreadable && !m_stopFlag)
         CoreLog(PageFailureHtml(thread, TiebaClawer::POSTS_UNAVAILABLE));
-    // Otherwise the thread keeps counting as changed and is read again next pass.
-    if (scanned && walk.complete) {
+    // Otherwise the thread keeps counting as changed and is read again next
+    // pass. So it does when one of its replies was deleted while it was read
+    // (an item flagged early on the page, deleted before the read's end):
+    // the count listed is no longer the thread's, and a reply from the same
+    // author would bring it back and go unread.
+    if (scanned && walk.complete && CKVNOperate::GetInstance().DeletionsIn(tid) == deletionsBefore) {
         g_pUserCache->m_reply.Set(tid, reply);
         g_pUserCache->m_lastAuthor.Set(tid, thread.lastReplyer);
     }

@@ -366,6 +366,39 @@ TEST_F(EngineEndToEndTest, AReplyThatBringsBackTheCountADeletionLoweredIsRead)
     EXPECT_TRUE(world.sim.SubPosts(tid, second, true).front().deleted) << "sub-post " << again << " was never read";
 }
 
+TEST_F(EngineEndToEndTest, AReplyDeletedWhileItsThreadIsStillReadLeavesTheThreadToBeReadAgain)
+{
+    Pass();
+    const uint64_t tid = world.Thread("【闲聊】周末去哪", "大家推荐一下", "网友甲");
+    const uint64_t first = world.Post(tid, "去公园", "网友乙");
+    const uint64_t second = world.Post(tid, "去爬山", "网友丙");
+    const uint64_t ordinary = world.SubPost(tid, second, "我也想去", "网友丁");
+    world.SubPost(tid, first, "兼职日结，私聊", "spam_f");
+    const auto spamDeleted = [&] {
+        const auto under = world.sim.SubPosts(tid, first, true);
+        return !under.empty() && under.front().deleted;
+    };
+    // Sub-posts are judged floor by floor: the spam under the first floor is
+    // handed over, and the judging of the one under the second waits until
+    // it is deleted, as a quick deletion overtakes a slow read.
+    const int waiting = g_checkLzlIllegalEvent.AddListener([&](const LzlInfo& lzl, int&, QString&, int&, int&, int&) {
+        if (lzl.commentId.toULongLong() == ordinary) {
+            EXPECT_TRUE(WaitUntil(spamDeleted));
+        }
+    });
+    Pass();
+    g_checkLzlIllegalEvent.DeleteListener(waiting);
+    ASSERT_TRUE(spamDeleted());
+
+    // The spammer's next sub-post gives the thread the reply count and the
+    // last replier it was listed with when the read began.
+    const uint64_t again = world.SubPost(tid, second, "兼职日结，名额有限", "spam_f");
+    Pass();
+    const auto underSecond = world.sim.SubPosts(tid, second, true);
+    ASSERT_EQ(underSecond.size(), 2u);
+    EXPECT_TRUE(underSecond.back().deleted) << "sub-post " << again << " was never read";
+}
+
 TEST_F(EngineEndToEndTest, FaultsAreReportedAndNothingIsLost)
 {
     // Slow answers, post pages that time out now and then, and the service

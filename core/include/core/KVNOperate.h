@@ -85,6 +85,12 @@ public:
     void StopOperations();
     void ResumeOperations();
 
+    // How many posts and sub-posts this engine has deleted in the thread so
+    // far. The scan takes it before reading a thread and again before it
+    // remembers the thread's reply count: a deletion in between has the
+    // count it read already out of date.
+    uint64_t DeletionsIn(int64_t tid) const;
+
     using Pauser = std::function<void(std::chrono::milliseconds)>;
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     using OperationFilter = std::function<bool(const Operation&)>;
@@ -229,7 +235,7 @@ private:
     // Guards the pause, the engine's end, the count of what is unfinished,
     // the tickets, the batch answers and the deleted floors. Taken before a
     // queue's lock where both are held.
-    std::mutex m_stateLock;
+    mutable std::mutex m_stateLock;
     std::condition_variable m_pauseCond;  // the engine's end cuts a pause short
     std::condition_variable m_idleCond;   // the last unfinished operation is done
     bool m_destroying = false;
@@ -243,6 +249,8 @@ private:
     // (thread id, floor) of the posts deleted: their sub-posts went with
     // them, and the service answers a deletion of one with "890".
     std::set<std::pair<int64_t, QString>> m_deletedFloors;
+    // Thread id: posts and sub-posts deleted in it (DeletionsIn).
+    std::map<int64_t, uint64_t> m_deletionsIn;
 
     // The operation thread's own: the operations to be tried again, by the
     // time they are due (in the order they were refused among equals), and
