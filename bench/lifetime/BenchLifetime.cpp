@@ -165,7 +165,9 @@ public:
             return "flagged and taken up by the operation thread";
         if (m_flaggedAt.count(id) != 0)
             return "flagged, never taken up";
-        return "never flagged";
+        if (m_judged.count(id) != 0)
+            return "judged, not caught by the rule";
+        return "never judged";
     }
 
 private:
@@ -185,8 +187,11 @@ private:
     auto Flagged(Id id)
     {
         return [this, id](const Item& item, int& result, QString&, int&, int&, int&) {
+            const uint64_t key = id(item).toULongLong();
             if (result)
-                Mark(m_flaggedAt, id(item).toULongLong());
+                Mark(m_flaggedAt, key);
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_judged.insert(key);
         };
     }
     void Mark(std::map<uint64_t, Clock::time_point>& moments, uint64_t id)
@@ -198,6 +203,7 @@ private:
     std::mutex m_lock;
     std::map<uint64_t, Clock::time_point> m_flaggedAt;
     std::map<uint64_t, Clock::time_point> m_takenUpAt;
+    std::set<uint64_t> m_judged;
     int m_thread;
     int m_post;
     int m_lzl;
@@ -342,6 +348,22 @@ public:
         return lifetimes;
     }
 
+    // A sub-post's place under its floor, and the text, of an item still up.
+    std::string Where(const forumsim::SpamLifetime& item) const
+    {
+        for (const forumsim::PostRecord& post : Sim().Posts(item.tid, true)) {
+            if (post.pid == item.id)
+                return bench::Format("; floor %u: %s", post.floor, post.plainText.c_str());
+            const std::vector<forumsim::SubPostRecord> under = Sim().SubPosts(item.tid, post.pid, true);
+            for (size_t i = 0; i < under.size(); ++i) {
+                if (under[i].cid == item.id)
+                    return bench::Format("; sub-post %zu of %zu under floor %u (%u live): %s", i + 1, under.size(),
+                                         post.floor, post.liveSubPosts, under[i].plainText.c_str());
+            }
+        }
+        return {};
+    }
+
     // What is known of the spam still up, for the benchmark's output.
     void TellUp(const std::set<uint64_t>& spam, QueueWatch& queue)
     {
@@ -349,7 +371,7 @@ public:
             if (spam.count(item.id) != 0 && item.goneMs == 0)
                 std::cerr << "  still up: " << forumsim::ItemKindName(item.kind) << " " << item.id << " in thread "
                           << item.tid << " (" << Sim().Posts(item.tid).size() << " floors), "
-                          << queue.Stage(item.id) << "\n";
+                          << queue.Stage(item.id) << Where(item) << "\n";
         for (const std::string& line : m_failures.Lines())
             std::cerr << "  " << line << "\n";
     }
