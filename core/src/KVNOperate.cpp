@@ -403,14 +403,20 @@ void CKVNOperate::RecordDeleted(const TBObject& object, bool wholeThread)
     // thread not read to its end yet has none, and is read whole as new).
     g_pUserCache->m_reply.Replace(tid, STALE_REPLY_COUNT);
     std::lock_guard<std::mutex> lock(m_stateLock);
-    ++m_deletionsIn[tid];
+    m_lastDeletionIn[tid] = ++m_lastDeletion;
     if (object.objectType == TBObject::POST_OBJECT)
         m_deletedFloors.emplace(tid, static_cast<const PostInfo&>(object).floor);
 }
 
-uint64_t CKVNOperate::DeletionsIn(int64_t tid) const
+uint64_t CKVNOperate::DeletionMark() const
 {
     std::lock_guard<std::mutex> lock(m_stateLock);
-    const auto found = m_deletionsIn.find(tid);
-    return found == m_deletionsIn.end() ? 0 : found->second;
+    return m_lastDeletion;
+}
+
+bool CKVNOperate::DeletedInSince(int64_t tid, uint64_t mark) const
+{
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    const auto found = m_lastDeletionIn.find(tid);
+    return found != m_lastDeletionIn.end() && found->second > mark;
 }

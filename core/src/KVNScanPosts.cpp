@@ -68,8 +68,6 @@ void CKVNScan::ScanThreadPosts(const ThreadInfo& thread, int worker)
         return;
 
     m_noNewPost = false;
-    // Taken before the thread is read: see below.
-    const uint64_t deletionsBefore = CKVNOperate::GetInstance().DeletionsIn(tid);
     int result = 1;
     g_preScanThreadEvent(worker, thread, result);
     if (!result)
@@ -108,11 +106,13 @@ void CKVNScan::ScanThreadPosts(const ThreadInfo& thread, int worker)
     else if (walk.floorUnreadable && !m_stopFlag)
         CoreLog(PageFailureHtml(thread, TiebaClawer::POSTS_UNAVAILABLE));
     // Otherwise the thread keeps counting as changed and is read again next
-    // pass. So it does when one of its replies was deleted while it was read
-    // (an item flagged early on the page, deleted before the read's end):
-    // the count listed is no longer the thread's, and a reply from the same
-    // author would bring it back and go unread.
-    if (scanned && walk.complete && CKVNOperate::GetInstance().DeletionsIn(tid) == deletionsBefore) {
+    // pass. So it does when one of its replies was deleted since the thread
+    // list was read (an item of an earlier pass whose deletion came while
+    // the workers were on their way to this thread, or one flagged early on
+    // the page and deleted before the read's end): the count listed is no
+    // longer the thread's, and a reply from the same author would bring it
+    // back and go unread.
+    if (scanned && walk.complete && !CKVNOperate::GetInstance().DeletedInSince(tid, m_listedAtDeletion)) {
         g_pUserCache->m_reply.Set(tid, reply);
         g_pUserCache->m_lastAuthor.Set(tid, thread.lastReplyer);
     }

@@ -75,6 +75,8 @@ bool CKVNScan::ScanOnce(const QString& pn)
 {
     const auto start = std::chrono::steady_clock::now();
     m_passOptions = CurrentOptions();
+    // Before the list: a deletion while it is read may or may not be in it.
+    m_listedAtDeletion = CKVNOperate::GetInstance().DeletionMark();
     if (!TiebaClawerProxy::GetInstance().GetThreads(g_pTiebaOperate->GetForumName(), pn, m_threads))
         return false;
 

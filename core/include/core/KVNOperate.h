@@ -85,11 +85,12 @@ public:
     void StopOperations();
     void ResumeOperations();
 
-    // How many posts and sub-posts this engine has deleted in the thread so
-    // far. The scan takes it before reading a thread and again before it
-    // remembers the thread's reply count: a deletion in between has the
-    // count it read already out of date.
-    uint64_t DeletionsIn(int64_t tid) const;
+    // Deletions of posts and sub-posts, numbered in the order this engine
+    // made them. The scan takes the mark before it reads the thread list:
+    // a reply deleted in a thread after that has the reply count the list
+    // gave already out of date, and the scan must not remember it.
+    uint64_t DeletionMark() const;
+    bool DeletedInSince(int64_t tid, uint64_t mark) const;
 
     using Pauser = std::function<void(std::chrono::milliseconds)>;
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -249,8 +250,10 @@ private:
     // (thread id, floor) of the posts deleted: their sub-posts went with
     // them, and the service answers a deletion of one with "890".
     std::set<std::pair<int64_t, QString>> m_deletedFloors;
-    // Thread id: posts and sub-posts deleted in it (DeletionsIn).
-    std::map<int64_t, uint64_t> m_deletionsIn;
+    // The number of the last deletion of a post or sub-post, overall and
+    // by thread id (DeletionMark, DeletedInSince).
+    uint64_t m_lastDeletion = 0;
+    std::map<int64_t, uint64_t> m_lastDeletionIn;
 
     // The operation thread's own: the operations to be tried again, by the
     // time they are due (in the order they were refused among equals), and

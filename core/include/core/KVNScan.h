@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -131,6 +132,8 @@ private:
     // it waits for them.
     std::vector<ThreadInfo> m_threads;
     CoreOptionValues m_passOptions;
+    // The operation engine's deletion mark when the list was read.
+    uint64_t m_listedAtDeletion = 0;
     size_t m_threadIndex = 0;
     std::mutex m_threadIndexLock;
     // Still true at the end of the post stage when no thread had new replies.
