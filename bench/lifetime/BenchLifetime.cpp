@@ -52,6 +52,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+constexpr const char* FORUM = "寿命吧";
 constexpr int TIME_SCALE = 5;
 constexpr int THREADS = 500;
 // On the moderator's clock.
@@ -218,6 +219,54 @@ QueueWatch::QueueWatch()
 {
 }
 
+// The threads of the forum list's first page as each pass's post stage
+// begins (soon after the pass read the list): for the spam never deleted,
+// whether its thread was listed at all after the item appeared.
+class FirstPageWatch {
+public:
+    FirstPageWatch(const forumsim::Simulator& sim, std::string forum)
+        : m_sim(sim), m_forum(std::move(forum)),
+          m_listener(g_preScanAllThreadsEvent.AddListener([this](int&) { Take(); }))
+    {
+    }
+    ~FirstPageWatch() { g_preScanAllThreadsEvent.DeleteListener(m_listener); }
+    FirstPageWatch(const FirstPageWatch&) = delete;
+    FirstPageWatch& operator=(const FirstPageWatch&) = delete;
+
+    // The passes that found the thread on the first page after ms.
+    size_t ListedAfter(uint64_t tid, int64_t ms)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        size_t listed = 0;
+        for (const auto& [at, tids] : m_pages)
+            listed += at > ms && tids.count(tid) != 0;
+        return listed;
+    }
+
+private:
+    static constexpr size_t FIRST_PAGE = 50;
+    void Take()
+    {
+        std::set<uint64_t> tids;
+        for (const forumsim::ThreadRecord& thread : m_sim.Threads(m_forum)) {
+            if (tids.size() == FIRST_PAGE)
+                break;
+            tids.insert(thread.tid);
+        }
+        const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_pages.emplace_back(now, std::move(tids));
+    }
+
+    const forumsim::Simulator& m_sim;
+    const std::string m_forum;
+    std::mutex m_lock;
+    std::vector<std::pair<int64_t, std::set<uint64_t>>> m_pages;
+    int m_listener;
+};
+
 // Keeps the lines that tell of a failure, for the spam never deleted.
 class FailureLog : public ILog {
 public:
@@ -242,7 +291,7 @@ private:
 // The forum, the plan that catches its spam, and what is posted to it.
 class World : public bench::ScanWorld {
 public:
-    World() : ScanWorld("寿命吧", SERVER_THREADS), m_rng(20240601), m_keyword(Sim().Spam().keywords.at(0))
+    World() : ScanWorld(FORUM, SERVER_THREADS), m_rng(20240601), m_keyword(Sim().Spam().keywords.at(0))
     {
         g_pUserCache = &m_cache;
         g_pLog = &m_failures;
@@ -371,7 +420,9 @@ public:
             if (spam.count(item.id) != 0 && item.goneMs == 0)
                 std::cerr << "  still up: " << forumsim::ItemKindName(item.kind) << " " << item.id << " in thread "
                           << item.tid << " (" << Sim().Posts(item.tid).size() << " floors), "
-                          << queue.Stage(item.id) << Where(item) << "\n";
+                          << queue.Stage(item.id) << ", on the list's first page in "
+                          << m_firstPage.ListedAfter(item.tid, item.appearedMs) << " passes after it appeared"
+                          << Where(item) << "\n";
         for (const std::string& line : m_failures.Lines())
             std::cerr << "  " << line << "\n";
     }
@@ -400,6 +451,7 @@ private:
 
     CUserCache m_cache;
     FailureLog m_failures;
+    FirstPageWatch m_firstPage{Sim(), FORUM};
     std::mt19937_64 m_rng;
     std::string m_keyword;
     std::vector<uint64_t> m_threads;
