@@ -473,48 +473,83 @@ int main(int argc, char** argv)
     bench::Report report("12. Spam lifetime");
     std::string notes;
 
-    for (const int workers : WORKER_COUNTS) {
+    // The scan at a ThreadCount, its first pass (which reads every listed
+    // thread) behind it: spam comes after it. Stopping ends the scan and
+    // what the operation thread still has to do.
+    const auto startScan = [&](int workers) {
         *world.Config().m_threadCount = workers;
-        // The first pass reads every listed thread; spam comes after it.
         const size_t before = passes.Ended();
         scan.StartScan(QStringLiteral("1"));
         while (passes.Ended() == before)
             std::this_thread::sleep_for(10ms);
         passes.Take();
-
-        world.Sim().ResetJournal();
-        const Clock::time_point steadyStart = Clock::now();
-        size_t posted = 0;
-        const std::set<uint64_t> steady = world.Post(STEADY_SPAM_PER_MINUTE, steadySeconds, &posted);
-        world.WaitUntilGone(steady, 120);
-        const double steadyMinutes =
-            std::chrono::duration<double>(Clock::now() - steadyStart).count() * TIME_SCALE / 60.0;
-        const double scanPerMinute = double(world.ScanRequests()) / steadyMinutes;
-        const std::vector<double> steadyPasses = passes.Take();
-        const double pass = Median(steadyPasses) * TIME_SCALE;
-        // The floor of the scan's reads: the thread list once a pass, and
-        // for every item posted its thread's page and sub-posts.
-        const double readFloor = (double(steadyPasses.size()) + 2.0 * double(posted)) / steadyMinutes;
-
-        world.Sim().ResetJournal();
-        std::set<uint64_t> flood = world.Post(FLOOD_PER_SECOND * 60, floodSeconds);
-        // The flood deleted at the forum's limit, and then some.
-        world.WaitUntilGone(flood, double(flood.size()) * 60 / LIMIT_PER_MINUTE * 2 + 120);
+    };
+    const auto stopScan = [&] {
         scan.StopScan();
         while (scan.IsScanning())
             std::this_thread::sleep_for(1ms);
         CKVNOperate::GetInstance().WaitUntilIdle(std::chrono::minutes(5));
-        const size_t refusals = [&] {
-            size_t count = 0;
-            for (const forumsim::JournalEntry& entry : world.Sim().Journal())
-                count += entry.endpoint.rfind("mod.delete", 0) == 0 && entry.code == "4011";
-            return count;
-        }();
+    };
 
-        world.TellUp(steady, queue);
-        world.TellUp(flood, queue);
-        const World::Lifetimes calm = world.Of(steady, &queue);
-        const World::Lifetimes stormy = world.Of(flood);
+    // Steady traffic first at every ThreadCount, then the floods: a flood
+    // leaves the forum's allowance spent and the operation thread's pace
+    // slowed for a while after it, which is no steady traffic.
+    struct Steady {
+        std::set<uint64_t> spam;
+        World::Lifetimes calm;
+        double pass = 0;
+        double scanPerMinute = 0;
+        double readFloor = 0;
+    };
+    struct Flood {
+        std::set<uint64_t> spam;
+        World::Lifetimes stormy;
+        size_t refusals = 0;
+    };
+    std::map<int, Steady> steadyOf;
+    std::map<int, Flood> floodOf;
+    for (const int workers : WORKER_COUNTS) {
+        startScan(workers);
+        world.Sim().ResetJournal();
+        Steady& result = steadyOf[workers];
+        const Clock::time_point steadyStart = Clock::now();
+        size_t posted = 0;
+        result.spam = world.Post(STEADY_SPAM_PER_MINUTE, steadySeconds, &posted);
+        world.WaitUntilGone(result.spam, 120);
+        const double steadyMinutes =
+            std::chrono::duration<double>(Clock::now() - steadyStart).count() * TIME_SCALE / 60.0;
+        result.scanPerMinute = double(world.ScanRequests()) / steadyMinutes;
+        const std::vector<double> steadyPasses = passes.Take();
+        result.pass = Median(steadyPasses) * TIME_SCALE;
+        // The floor of the scan's reads: the thread list once a pass, and
+        // for every item posted its thread's page and sub-posts.
+        result.readFloor = (double(steadyPasses.size()) + 2.0 * double(posted)) / steadyMinutes;
+        stopScan();
+        world.TellUp(result.spam, queue);
+        result.calm = world.Of(result.spam, &queue);
+    }
+    for (const int workers : WORKER_COUNTS) {
+        startScan(workers);
+        world.Sim().ResetJournal();
+        Flood& result = floodOf[workers];
+        result.spam = world.Post(FLOOD_PER_SECOND * 60, floodSeconds);
+        // The flood deleted at the forum's limit, and then some.
+        world.WaitUntilGone(result.spam, double(result.spam.size()) * 60 / LIMIT_PER_MINUTE * 2 + 120);
+        stopScan();
+        for (const forumsim::JournalEntry& entry : world.Sim().Journal())
+            result.refusals += entry.endpoint.rfind("mod.delete", 0) == 0 && entry.code == "4011";
+        world.TellUp(result.spam, queue);
+        result.stormy = world.Of(result.spam);
+    }
+
+    for (const int workers : WORKER_COUNTS) {
+        const World::Lifetimes& calm = steadyOf[workers].calm;
+        const double pass = steadyOf[workers].pass;
+        const double scanPerMinute = steadyOf[workers].scanPerMinute;
+        const double readFloor = steadyOf[workers].readFloor;
+        const std::set<uint64_t>& flood = floodOf[workers].spam;
+        const World::Lifetimes& stormy = floodOf[workers].stormy;
+        const size_t refusals = floodOf[workers].refusals;
         const double medianTarget = SCAN_INTERVAL_S / 2.0 + 4 * LATENCY_S;
         const double p95Target = SCAN_INTERVAL_S + 8 * LATENCY_S;
         const double median = Median(calm.scanned);
@@ -580,7 +615,7 @@ int main(int argc, char** argv)
         "the forum's limit of %.0f deletions a minute with %d in hand and the spam rates all scaled by it); every "
         "figure is on the moderator's clock. %d threads with %.0f ordinary items a minute, spam in threads, floors and "
         "sub-posts alike; lifetimes from forumsim's record of when each item appeared and when it or its floor or "
-        "thread was deleted. %s. The wait behind deletions runs from the moment the scan's rules flagged an item to "
+        "thread was deleted. Steady traffic is measured at both ThreadCounts before the floods. %s. The wait behind deletions runs from the moment the scan's rules flagged an item to "
         "the moment the operation thread took it up: the pauses after the deletions ahead of it.",
         TIME_SCALE, SCAN_INTERVAL_S, LATENCY_S * 1000, DELETE_INTERVAL_S, LIMIT_PER_MINUTE, LIMIT_BURST, THREADS,
         ORDINARY_PER_MINUTE, notes.c_str()));
